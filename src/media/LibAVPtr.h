@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
+#include <libavformat/avio.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -21,6 +22,8 @@ struct LibAVDeleter {
     void operator()(SwrContext* p) const { swr_free(&p); }
     void operator()(AVAudioFifo* p) const { av_audio_fifo_free(p); }
     void operator()(AVBSFContext* p) const { av_bsf_free(&p); }
+    void operator()(AVIOContext* p) const { avio_closep(&p); }
+    void operator()(uint8_t* p) const { av_free(p); }
 };
 
 // An opened input; avformat_close_input also frees a context that was never opened.
@@ -31,3 +34,6 @@ using PacketPtr = std::unique_ptr<AVPacket, LibAVDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, LibAVDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, LibAVDeleter>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, LibAVDeleter>;
+using AvioContextPtr = std::unique_ptr<AVIOContext, LibAVDeleter>;
+// A block from av_malloc.
+using LibAVBytesPtr = std::unique_ptr<uint8_t, LibAVDeleter>;
