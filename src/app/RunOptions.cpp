@@ -1,5 +1,7 @@
 #include "app/RunOptions.h"
 
+#include "app/StoredSettings.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -47,4 +49,16 @@ void TRunOptions::Write(QSettings& AStore) const
     AStore.setValue(kShutDownComputer, ShutDownComputer);
     AStore.setValue(kParallelJobs, ParallelJobs);
     AStore.sync();
+}
+
+TRunOptions StoredRunOptions()
+{
+    QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
+    return TRunOptions::Read(store);
+}
+
+void StoreRunOptions(const TRunOptions& AOptions)
+{
+    QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
+    AOptions.Write(store);
 }

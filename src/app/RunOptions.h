@@ -14,9 +14,20 @@ struct TRunOptions {
 
     // The number of cores.
     static int DefaultParallelJobs();
-    static constexpr int MaxParallelJobs = 16;
+    static constexpr int MaxParallelJobs = 8;
 
     // Values absent, of the wrong type or out of range read as their defaults.
     static TRunOptions Read(QSettings& AStore);
     void Write(QSettings& AStore) const;
 };
+
+// The options in the program's own settings store.
+TRunOptions StoredRunOptions();
+void StoreRunOptions(const TRunOptions& AOptions);
+// Reads the stored options, lets AChange alter them and stores them again.
+template <typename TChange> void ChangeStoredRunOptions(TChange AChange)
+{
+    TRunOptions options = StoredRunOptions();
+    AChange(options);
+    StoreRunOptions(options);
+}

@@ -60,6 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     BuildLayout();
     ConnectHandlers();
+    SetUpRun();
     FormCreate();
 }
 

@@ -1,9 +1,12 @@
+#include "app/PowerOff.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/UrlOpener.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
 #include "gui/SignalCloser.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +17,9 @@ int main(int argc, char** argv)
     TSignalCloser closer;
     // Workers hand their events to this thread from here on.
     TQtMainThreadDispatcher dispatcher;
+    // The desktop opens folders and links; logind powers the computer off.
+    SetUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    SetPowerOff(LogindPowerOff);
     TForms forms;
     closer.SetWindow(forms.MainForm.get());
     forms.MainForm->show();
