@@ -354,7 +354,12 @@ void TCustomFFmpeg::JoinSwitch()
     for (const TOutputStream& ost : FOutputStreams)
         end = std::max(end, StreamEndTime(ost));
     ++FJoinIndex;
-    FInputFiles[FJoinIndex].ts_offset += end;
+    // The next input's timeline moves to where the output has got to, and its trim
+    // start with it.
+    TInputFile& next = FInputFiles[FJoinIndex];
+    next.ts_offset += end;
+    if (next.start_time != INT64_MIN)
+        next.start_time += end;
     for (TOutputStream& ost : FOutputStreams)
         ost.source_index = ost.join_sources[FJoinIndex];
 }

@@ -149,6 +149,26 @@ TEST(JobTest, JoinPutsInputsEndToEnd)
     EXPECT_EQ(indices, (std::vector<int> { 0, 1, -1 })) << ::testing::PrintToString(indices);
 }
 
+// A later input of a join starts where asked, not where its seek landed, whatever the
+// format's seeking precision.
+TEST(JobTest, JoinedInputsStartWhereAsked)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 2.0);
+    makeTone(dir / "b.wav", 4.0, 44100, 2, { "-b", "16" });
+    for (std::string ext : { ".wav", ".flac", ".mp3", ".ogg", ".opus" }) {
+        fs::path b = dir / ("b" + ext);
+        if (ext != ".wav")
+            testsupport::encodeAudio(dir / "b.wav", b);
+        auto r = RunJob(
+            { { dir / "a.wav", {} }, { b, Parsed("-ss 1.3") } }, dir / "out.wav", {}, true);
+        ASSERT_TRUE(r.finished) << ext << ": " << r.error;
+        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), 2.0 + DecodeAudio(b).seconds() - 1.3,
+            0.005)
+            << ext;
+    }
+}
+
 TEST(JobTest, SampleRateAndFormatFallBackToWhatTheEncoderSupports)
 {
     TempDir dir;
