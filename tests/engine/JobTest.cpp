@@ -213,6 +213,30 @@ TEST(JobTest, EncoderProblemsAreReported)
     EXPECT_FALSE(fs::exists(dir / "bad.flac"));
 }
 
+TEST(JobTest, ExperimentalEncodersAreRefusedUnlessAskedFor)
+{
+    TempDir dir;
+    makeTone(dir / "in.wav", 1.0);
+    struct {
+        std::string codec, file, instead;
+    } cases[] = { { "vorbis", "out.ogg", "libvorbis" }, { "opus", "out.opus", "libopus" } };
+    for (const auto& c : cases) {
+        auto r = RunJob({ { dir / "in.wav", {} } }, dir / c.file, Parsed("-c:a " + c.codec));
+        EXPECT_FALSE(r.finished);
+        EXPECT_EQ(r.error,
+            "encoder \"" + c.codec
+                + "\" is experimental and might produce bad results.\r\n"
+                  "Add \"-strict experimental\" if you want to use it.\r\n"
+                  "Or use the non experimental encoder \""
+                + c.instead + "\"");
+        EXPECT_FALSE(fs::exists(dir / c.file));
+    }
+    auto r = RunJob(
+        { { dir / "in.wav", {} } }, dir / "out.ogg", Parsed("-c:a vorbis -strict experimental"));
+    ASSERT_TRUE(r.finished) << r.error;
+    EXPECT_NEAR(DecodeAudio(dir / "out.ogg").seconds(), 1.0, 0.05);
+}
+
 TEST(JobTest, EmptyOutputIsDeleted)
 {
     TempDir dir;
