@@ -198,6 +198,19 @@ TEST_F(EncoderTest, PauseHoldsTheWorkerAndStopReleasesIt)
     EXPECT_FALSE(FEncoder.Paused());
 }
 
+// File names given as C strings (string literals among them) take the file-name forms
+// with their options, never the stream forms.
+TEST_F(EncoderTest, CStringFileNamesReachTheFileForms)
+{
+    const std::string input = (Shared() / "short.wav").string();
+    const std::string output = Output(0).string();
+    ASSERT_EQ(FEncoder.AddTask(input.c_str(), "-ss 0.5", ""), 0) << FEncoder.LastErrMsg();
+    ASSERT_EQ(FEncoder.AddInput(0, input.c_str(), "", ""), 1) << FEncoder.LastErrMsg();
+    ASSERT_GE(FEncoder.SetOutput(0, output.c_str(), "-Join", ""), 0) << FEncoder.LastErrMsg();
+    FEncoder.Start(0);
+    EXPECT_NEAR(DecodeAudio(Output(0)).seconds(), 1.5, 0.001);
+}
+
 TEST_F(EncoderTest, AnEndedRunRefusesChangesUntilClearTasks)
 {
     AddJobs(2);
