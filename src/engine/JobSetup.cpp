@@ -66,6 +66,7 @@ void TCustomFFmpeg::ResetOptions(bool AAfterInput)
 
 int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
 {
+    WarnReplacedDuration();
     const AVInputFormat* fmt = nullptr;
     std::shared_ptr<TInputFormatAdapter> adapter;
     if (!FOptions.format.empty()) {
@@ -154,9 +155,27 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     f.ts_offset = FOptions.input_ts_offset - (FSettings.Fcopy_ts ? 0 : timestamp);
     f.start_time = FOptions.start_time != 0 && !FSettings.Fcopy_ts ? FOptions.input_ts_offset
                                                                    : INT64_MIN;
+    f.recording_time = FOptions.recording_time;
     f.ctx = std::move(holder);
     ResetOptions(true);
     return fileIndex;
+}
+
+// A duration given with an input limits the output, even when joining, so one given
+// with a later input replaces it: say so rather than drop it unseen.
+void TCustomFFmpeg::WarnReplacedDuration()
+{
+    if (FInputFiles.empty() || OutputCount() > 0)
+        return;
+    int64_t earlier = FInputFiles.back().recording_time;
+    if (earlier == INT64_MAX || FOptions.recording_time == earlier
+        || FOptions.recording_time == INT64_MAX)
+        return;
+    GetLogger().Log(this, llWarning,
+        FormatText("The duration %0.3f s given with input #%d replaces the duration %0.3f s "
+                   "given before it: a duration limits the output, not an input",
+            double(FOptions.recording_time) / AV_TIME_BASE, InputCount(),
+            double(earlier) / AV_TIME_BASE));
 }
 
 void TCustomFFmpeg::AddInputStreams(AVFormatContext* AIc, int AFileIndex)
