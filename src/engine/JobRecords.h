@@ -20,6 +20,9 @@ struct TInputFile {
     int rate_emu = 0;
     // Trim start asked for this input; decoded samples before it are dropped.
     int64_t start_time = 0;
+    // The duration (-t) in force once this input was opened, given with it or with an
+    // earlier input; it limits the next output, not this input.
+    int64_t recording_time = INT64_MAX;
 };
 
 struct TInputStream {
