@@ -30,7 +30,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -72,7 +71,7 @@ void TMainForm::FormCreate()
     LoadSkin();
     LoadSkinPictures();
     setWindowTitle(QStringLiteral("Quaverly"));
-    dlgopen->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    dlgopen->setDirectory(MusicOrHomeFolder());
     State.ActionHistory = { QStringLiteral("FFLOGGER HISTORY:") };
     FFLogger = std::make_unique<TFFLogger>();
     FFLogger->SetOnLog([this](const void* sender, uint32_t thread, TLogLevel level,
@@ -177,7 +176,8 @@ void TMainForm::ReadSettings()
         = ReadStoredSettings(store, static_cast<int>(State.Profiles.size()));
     if (values.OutputPath)
         edDestinationFolder->setText(*values.OutputPath);
-    if (values.OpenAudioDialogPath)
+    // A stored folder that is gone leaves the dialog where it starts anyway.
+    if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
         dlgopen->setDirectory(*values.OpenAudioDialogPath);
     State.RecentProfileIndex = values.RecentProfileIndex;
     RestoreLastEditedProfile(values, State.Profiles);

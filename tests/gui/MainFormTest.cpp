@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,41 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
         EXPECT_EQ(form->PendingReports[0].second, "CLM_NoProfiles");
         EXPECT_TRUE(form->PendingReports[0].first.contains("profile"));
         fs::remove_all(home / "Documents");
+    }
+}
+
+TEST_F(MainFormTest, OpenDialogFitsOnAScreenAndStartsInAFolderThatExists)
+{
+    struct Case {
+        const char* name;
+        bool musicFolder;
+        const char* stored; // OpenAudioDialogPath; nullptr: none stored
+        const char* expected; // relative to home
+    } cases[] = {
+        { "music folder", true, nullptr, "Music" },
+        { "no music folder", false, nullptr, "" },
+        { "stored folder", true, "Songs", "Songs" },
+        { "stored folder gone", false, "Gone", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / "Music");
+        if (c.musicFolder)
+            fs::create_directories(home / "Music");
+        fs::create_directories(home / "Songs");
+        if (c.stored)
+            store()->setValue("OpenAudioDialogPath", q(home / c.stored));
+        else
+            store()->remove("OpenAudioDialogPath");
+        auto form = start();
+        EXPECT_EQ(
+            form->dlgopen->directory().absolutePath(), QDir(q(home / c.expected)).absolutePath());
+        // The groups keep every mask, but the dialog fits on a 1280-pixel screen.
+        EXPECT_EQ(form->dlgopen->nameFilters().size(), 37);
+        form->dlgopen->show();
+        EXPECT_LE(form->dlgopen->width(), 1280);
+        EXPECT_LE(form->dlgopen->minimumSizeHint().width(), 1280);
+        form->dlgopen->hide();
     }
 }
 
