@@ -35,3 +35,23 @@ TEST(AboutForm, ShowsItsTextsAndOpensTheMakersAddresses)
     EXPECT_FALSE(form.isVisible());
     SetUrlOpener(previous);
 }
+
+TEST(AboutForm, ShowsTheWholeNoticeAlsoWithLargerFonts)
+{
+    for (int points : { 0, 16 }) {
+        SCOPED_TRACE(points);
+        TAboutForm form;
+        if (points) {
+            QFont large = form.font();
+            large.setPointSize(points);
+            form.setFont(large);
+        }
+        form.show();
+        const QLabel* notice = form.lblWarning;
+        EXPECT_GE(notice->width(), notice->sizeHint().width());
+        EXPECT_GE(notice->height(), notice->sizeHint().height());
+        EXPECT_GE(form.width(), 334);
+        EXPECT_GE(form.height(), 260);
+        EXPECT_LT(form.PreviewButton->geometry().bottom(), form.height());
+    }
+}
