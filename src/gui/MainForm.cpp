@@ -100,6 +100,7 @@ void TMainForm::FormCreate()
     State.TempFolder = PrepareTempFolder();
     ReadSettings();
     FillProfileBox();
+    FSettingsShown = true;
     LoadMediaLibraries(QStringLiteral("CLM_FFAVLibLoad"));
 }
 
@@ -174,7 +175,8 @@ void TMainForm::ReadSettings()
     QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
     const TStoredSettings values
         = ReadStoredSettings(store, static_cast<int>(State.Profiles.size()));
-    if (values.OutputPath)
+    // An empty folder stored by an earlier version would hide the default one.
+    if (values.OutputPath && !values.OutputPath->isEmpty())
         edDestinationFolder->setText(*values.OutputPath);
     // A stored folder that is gone leaves the dialog where it starts anyway.
     if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
@@ -193,9 +195,14 @@ void TMainForm::FillProfileBox()
 
 void TMainForm::SaveSettings()
 {
+    // A start-up that stopped early showed none of the stored values: they stay as
+    // they are rather than being replaced by empty boxes.
+    if (!FSettingsShown)
+        return;
     QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
     TStoredSettings values;
-    values.OutputPath = edDestinationFolder->text();
+    if (!edDestinationFolder->text().isEmpty())
+        values.OutputPath = edDestinationFolder->text();
     if (!ChosenDialogFolder.isEmpty())
         values.OpenAudioDialogPath = ChosenDialogFolder;
     values.RecentProfileIndex = State.RecentProfileIndex;

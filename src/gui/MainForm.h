@@ -209,4 +209,6 @@ private:
 
     QAction* logoAction = nullptr;
     bool FStarting = true;
+    // The stored settings are in the boxes (start-up got past the catalogue).
+    bool FSettingsShown = false;
 };

@@ -159,6 +159,8 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
             testsupport::writeFile(program / "quaverly-profiles/formats.dat",
                 Complemented(QByteArray(c.plain)).toStdString());
         }
+        store()->setValue("OutputPath", "/srv/Music");
+        store()->setValue("recentprofileind", 4);
         SetProgramFolder(q(program.path()));
         auto form = start();
         SetProgramFolder(q(testsupport::programDir()));
@@ -181,8 +183,36 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
         ASSERT_EQ(form->PendingReports.size(), 1u);
         EXPECT_EQ(form->PendingReports[0].second, "CLM_NoProfiles");
         EXPECT_TRUE(form->PendingReports[0].first.contains("profile"));
+
+        // Closing writes nothing over what the boxes never showed.
+        form->close();
+        EXPECT_EQ(store()->value("OutputPath").toString(), "/srv/Music");
+        EXPECT_EQ(store()->value("recentprofileind").toInt(), c.loadFails ? 4 : 0);
+        store()->clear();
         fs::remove_all(home / "Documents");
     }
+}
+
+TEST_F(MainFormTest, AnEmptyOutputFolderIsNeitherReadNorStored)
+{
+    // Stored empty by an earlier version: the default folder is shown instead.
+    store()->setValue("OutputPath", "");
+    auto form = start();
+    EXPECT_EQ(form->edDestinationFolder->text(), q(home / "Documents/Larkspire/Quaverly/Output"));
+    form->close();
+    EXPECT_EQ(
+        store()->value("OutputPath").toString(), q(home / "Documents/Larkspire/Quaverly/Output"));
+
+    // No documents folder can be made, so there is no folder to show or store.
+    store()->clear();
+    fs::remove_all(home / "Documents");
+    testsupport::writeFile(home / "Documents", "not a folder");
+    form.reset();
+    form = start();
+    EXPECT_EQ(form->edDestinationFolder->text(), "");
+    form->close();
+    EXPECT_FALSE(store()->contains("OutputPath"));
+    EXPECT_TRUE(store()->contains("recentprofileind"));
 }
 
 TEST_F(MainFormTest, OpenDialogFitsOnAScreenAndStartsInAFolderThatExists)
