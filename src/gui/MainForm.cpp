@@ -13,6 +13,7 @@
 #include "gui/Forms.h"
 #include "gui/LogForm.h"
 #include "gui/SettingComboBox.h"
+#include "gui/SignalCloser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,6 +229,12 @@ void TMainForm::FormClose()
 
 void TMainForm::Report(const QString& message, const QString& mark)
 {
+    if (TSignalCloser::Ending()) {
+        // The program is ending on a signal: a modal window now would keep it running.
+        qWarning("%s (%s)", qUtf8Printable(message), qUtf8Printable(mark));
+        EventsLog().AddTimed(QStringLiteral("-> ") + message);
+        return;
+    }
     if (FStarting) {
         PendingReports.emplace_back(message, mark);
         return;
