@@ -28,8 +28,8 @@ TEST(AboutForm, ShowsItsTextsAndOpensTheMakersAddresses)
     emit form.lblSupport->linkActivated(form.lblSupport->text().section('"', 1, 1));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].scheme(), "https");
-    EXPECT_EQ(opened[1].toString(), "mailto:support@larkspire.com");
-    EXPECT_TRUE(form.lblSupport->text().contains(">support@larkspire.com<"));
+    EXPECT_EQ(opened[1].toString(), "mailto:support@quaverly.example");
+    EXPECT_TRUE(form.lblSupport->text().contains(">support@quaverly.example<"));
 
     QTest::mouseClick(form.PreviewButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
