@@ -48,12 +48,8 @@ protected:
         store.sync();
         forms = std::make_unique<TForms>();
         // The events log as its window shows it.
-        auto* memo = forms->LogForm->findChild<QPlainTextEdit*>(QStringLiteral("mmoLog"));
-        if (!memo) {
-            memo = new QPlainTextEdit(forms->LogForm.get());
-            memo->setObjectName(QStringLiteral("mmoLog"));
-        }
-        memo->setPlainText(QStringLiteral("10:00:00-> Conversion started.\n10:00:01-> Failed"));
+        forms->LogForm->mmoLog->setPlainText(
+            QStringLiteral("10:00:00-> Conversion started.\n10:00:01-> Failed"));
     }
 
     QStringList& history() { return forms->MainForm->State.ActionHistory; }
