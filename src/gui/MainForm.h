@@ -265,6 +265,8 @@ private:
 
     QAction* logoAction = nullptr;
     bool FStarting = true;
+    // The stored settings are in the boxes (start-up got past the catalogue).
+    bool FSettingsShown = false;
 
     // Conversion runs (MainFormRun.cpp).
 public:

@@ -426,6 +426,8 @@ void TMainForm::BuildLayout()
     dlgopen = new QFileDialog(this, QStringLiteral("Open file"));
     dlgopen->setFileMode(QFileDialog::ExistingFiles);
     dlgopen->setAcceptMode(QFileDialog::AcceptOpen);
+    // The groups list every mask; shown in full they make the dialog wider than a screen.
+    dlgopen->setOption(QFileDialog::HideNameFilterDetails);
     resize(960, 680);
 }
 
