@@ -130,6 +130,7 @@ void TMainForm::LoadSkin()
     QFile sheet(skinFile(QStringLiteral("skin.ini")));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // Without a skin the windows keep the platform's look.
+        qWarning("Skin not found: %s", qPrintable(sheet.fileName()));
         qApp->setStyleSheet(QString());
         return;
     }
