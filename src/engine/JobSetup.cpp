@@ -91,7 +91,8 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = { ReadInterruptCallback, this };
-    int ret = adapter ? adapter->Prepare(AFileName, ic, fmt, formatOpts.receive()) : 0;
+    std::unique_ptr<TInputSource> source;
+    int ret = adapter ? adapter->Prepare(AFileName, ic, fmt, formatOpts.receive(), source) : 0;
     if (ret >= 0) {
         FLastRead = Now();
         ret = avformat_open_input(&ic, AFileName.c_str(), fmt, formatOpts.receive());
@@ -154,6 +155,7 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     f.ts_offset = FOptions.input_ts_offset - (FSettings.Fcopy_ts ? 0 : timestamp);
     f.start_time = FOptions.start_time != 0 && !FSettings.Fcopy_ts ? FOptions.input_ts_offset
                                                                    : INT64_MIN;
+    f.source = std::move(source);
     f.ctx = std::move(holder);
     ResetOptions(true);
     return fileIndex;
