@@ -3,12 +3,21 @@
 
 #include <QString>
 
-// Folder of the running program, ending with a separator.
+// Folder of the running program, ending with a separator. Found from the executable
+// itself, so the command line needs no application object.
 QString ProgramFolder();
 // Lets a test or tool that runs from elsewhere point at a laid-out program folder.
 void SetProgramFolder(const QString& folder);
 
+// Folder of the catalogue and the skin, ending with a separator: beside the program in
+// the build folder, or the share folder of the install tree the program lies in.
+QString DataFolder();
+// True when the program runs from an install tree, where nothing is written.
+bool RunsInstalled();
+
 QString SkinFolder();
+// The program's icons in the hicolor theme's layout (no trailing separator).
+QString IconThemeFolder();
 QString MediaLibraryFolder();
 QString CatalogueFile();
 
@@ -20,6 +29,6 @@ QString DefaultOutputFolder();
 // the output folder exists afterwards.
 bool CreateDocumentFolders();
 
-// The temporary folder (no trailing separator), created when missing; the program
-// folder when it cannot be.
+// The temporary folder (no trailing separator), created when missing; when it cannot
+// be, the program folder, or the system's temporary folder for an installed program.
 QString PrepareTempFolder();

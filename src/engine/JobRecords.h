@@ -4,6 +4,7 @@
 
 #include "engine/InputFormatRegistry.h"
 #include "engine/LibAVHandles.h"
+#include "engine/OutputTarget.h"
 #include "media/AVDict.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct TOutputFile {
     int64_t start_time = 0;
     int64_t limit_filesize = INT64_MAX;
     std::string target;  // the name the user asked for
-    std::string temp;    // written here, renamed over the target at the end
+    TOutputTarget written;  // the temporary file, when there is one, and the file it replaces
     bool header_written = false;
     bool trailer_written = false;
 };

@@ -248,7 +248,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     }
     if (ret < 0) {
         FOutputStreams.resize(streamsBefore);
-        DiscardOutputTarget(of.temp);
+        DiscardOutputTarget(of.written);
         if (oc->pb && !(oc->oformat->flags & AVFMT_NOFILE))
             avio_closep(&oc->pb);
         avformat_free_context(oc);
@@ -275,10 +275,11 @@ int TCustomFFmpeg::OpenOutputTarget(TOutputFile& AOf, AVFormatContext* AOc)
     }
     if (AOc->oformat->flags & AVFMT_NOFILE)
         return 0;
-    int ret = CreateOutputTarget(AOf.target, AOf.temp);
+    int ret = CreateOutputTarget(AOf.target, AOf.written);
     if (ret >= 0) {
+        const std::string& name = AOf.written.temp.empty() ? AOf.target : AOf.written.temp;
         FLastWrite = Now();
-        ret = avio_open2(&AOc->pb, AOf.temp.c_str(), AVIO_FLAG_WRITE, &AOc->interrupt_callback,
+        ret = avio_open2(&AOc->pb, name.c_str(), AVIO_FLAG_WRITE, &AOc->interrupt_callback,
             AOf.opts.receive());
     }
     if (ret < 0) {
