@@ -24,7 +24,9 @@ struct TWaveInputPrivate {
     AVCodecID CodecId = AV_CODEC_ID_NONE;
     AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
     char* SampleFormatName = nullptr;
-    TWaveInputAdapter* Adapter = nullptr;
+    // Resolved at every call, so that an input outliving its adapter (a job freed
+    // after the window) finds none instead of a freed one.
+    int64_t AdapterId = 0;
 };
 
 constexpr int DecodingParam = AV_OPT_FLAG_DECODING_PARAM;
@@ -107,8 +109,8 @@ public:
 
     ~TWaveInputSource() override
     {
-        if (FHeaderRead)
-            FPriv.Adapter->DoReadClose();
+        if (TWaveInputAdapter* adapter = FHeaderRead ? Adapter() : nullptr)
+            adapter->DoReadClose();
         av_opt_free(&FPriv);
     }
 
@@ -128,8 +130,8 @@ public:
             return AVERROR(EINVAL);
         }
         // An id that names no living adapter is as invalid as 0.
-        FPriv.Adapter = id != 0 ? TWaveInputAdapter::Find(id) : nullptr;
-        if (!FPriv.Adapter) {
+        FPriv.AdapterId = id;
+        if (id == 0 || !Adapter()) {
             av_log(&FPriv, AV_LOG_ERROR, "Invalid WaveInputAdapter\n");
             return AVERROR(EINVAL);
         }
@@ -174,11 +176,13 @@ public:
         AContext->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE;
         AContext->probesize = 0;
         FHeaderRead = true;
-        FPriv.Adapter->DoReadHeader(&FPriv.WaveInfo);
+        Adapter()->DoReadHeader(&FPriv.WaveInfo);
         return 0;
     }
 
 private:
+    TWaveInputAdapter* Adapter() const { return TWaveInputAdapter::Find(FPriv.AdapterId); }
+
     int OpenIO()
     {
         const int size = FPriv.WaveInfo.FrameSize;
@@ -215,7 +219,8 @@ private:
         ++info.FrameNumber;
         info.TimeStamp = (1000000 / (info.SampleFormat / 8)) * info.TotalSize
             / (int64_t(info.SampleRate) * info.Channels);
-        const int ret = FPriv.Adapter->DoReadWaveData(ABuffer, &info);
+        TWaveInputAdapter* adapter = Adapter();
+        const int ret = adapter ? adapter->DoReadWaveData(ABuffer, &info) : -1;
         if (ret < 0) {
             av_log(&FPriv, AV_LOG_INFO, "reading wave data return %d\n", ret);
             FEnd = ret;

@@ -34,8 +34,8 @@ public:
 
     // The number an input names this adapter by; never 0, unique in the process.
     int64_t Id() const { return FId; }
-    // The living adapter with that id, or nullptr. An adapter must outlive every
-    // input that names it.
+    // The living adapter with that id, or nullptr. An input resolves its adapter at
+    // every call; one whose adapter is gone reads nothing more.
     static TWaveInputAdapter* Find(int64_t AId);
 
     void* UserData() const { return FData; }

@@ -1,4 +1,5 @@
 #include "CoreApplication.h"
+#include "DecodedPcm.h"
 #include "app/Mixer.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "engine/FFEncoder.h"
@@ -59,22 +60,6 @@ TEST(MixAudioS16Test, OnlyWholeSamplesAreMixed)
     EXPECT_EQ(target[2], 0xAB);
     EXPECT_EQ(target[3], 0xCD);
 }
-
-std::vector<int16_t> ReadPcm(const fs::path& AFile)
-{
-    TFFDecoder decoder;
-    EXPECT_TRUE(decoder.LoadFile(AFile.string())) << decoder.LastErrMsg();
-    std::vector<int16_t> pcm;
-    std::vector<uint8_t> block(65536);
-    for (int n; (n = decoder.ReadAudio(block.data(), int(block.size()))) > 0;) {
-        const size_t at = pcm.size();
-        pcm.resize(at + n / 2);
-        std::memcpy(pcm.data() + at, block.data(), n);
-    }
-    return pcm;
-}
-
-int16_t Clip(int AValue) { return static_cast<int16_t>(std::clamp(AValue, -32768, 32767)); }
 
 // A short and a long tone at the mix format, mixed by a job whose input is the mixer,
 // on a worker thread as the program runs it.
