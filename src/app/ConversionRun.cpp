@@ -84,8 +84,7 @@ const TProfile& TConversionRun::ProfileOf(int AItem) const
 
 QString TConversionRun::IntermediateFile(int AItem) const
 {
-    return FTempFolder + QStringLiteral("/mus") + QString::number(AItem + 1)
-        + ProfileOf(AItem).FormatExt;
+    return FTempFolder + QStringLiteral("/mus") + QString::number(AItem + 1) + QStringLiteral(".wav");
 }
 
 QString TConversionRun::JoinOutputFile() const
@@ -106,21 +105,37 @@ void TConversionRun::AppendOutputOption(int AItem, const QString& APiece)
     OutputOptionsList[static_cast<size_t>(AItem)].Options += " " + Utf8(APiece);
 }
 
-void TConversionRun::AppendProfileOptions(
-    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
+void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
+    const QString& ABitRate, int AVolumePercent, std::optional<int64_t> ALength)
 {
-    AppendOutputOption(AItem, QStringLiteral("-c:a ") + AProfile.AudioCodecName);
+    AppendOutputOption(AItem, QStringLiteral("-c:a ") + ACodec);
     AppendOutputOption(AItem, QStringLiteral("-ac ") + AProfile.Channel);
     AppendOutputOption(AItem, QStringLiteral("-ar ") + AProfile.SampleRate);
-    AppendOutputOption(AItem, QStringLiteral("-b:a ") + AProfile.AudioBitRate);
+    if (!ABitRate.isEmpty())
+        AppendOutputOption(AItem, QStringLiteral("-b:a ") + ABitRate);
     AppendOutputOption(
         AItem, QStringLiteral("-vol ") + QString::number(VolumeNumber(AVolumePercent)));
     if (ALength)
         AppendOutputOption(AItem, QStringLiteral("-t_microsecond ") + QString::number(*ALength));
+}
+
+void TConversionRun::AppendProfileOptions(
+    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
+{
+    AppendAudioOptions(AItem, AProfile.AudioCodecName, AProfile, AProfile.AudioBitRate,
+        AVolumePercent, ALength);
     // The catalogue's extra parameters keep pictures, subtitles and data out of audio
     // files ("-vn -sn -dn").
     if (const QString extra = AProfile.ExtraParam.trimmed(); !extra.isEmpty())
         AppendOutputOption(AItem, extra);
+}
+
+void TConversionRun::AppendIntermediateOptions(
+    int AItem, const TProfile& AProfile, int AVolumePercent, int64_t ALength)
+{
+    AppendAudioOptions(
+        AItem, QStringLiteral("pcm_s16le"), AProfile, QString(), AVolumePercent, ALength);
+    AppendOutputOption(AItem, QStringLiteral("-vn -sn -dn"));
 }
 
 void TConversionRun::ConvertButtonClick()
@@ -236,7 +251,11 @@ bool TConversionRun::SetUpItemJob(int AItem)
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
     input.FileName = Utf8(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
-    AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, item.TimeEnd - item.TimeStart);
+    const int64_t length = item.TimeEnd - item.TimeStart;
+    if (FKind == rkPlain)
+        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, length);
+    else
+        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, length);
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     const int task = FEncoder.AddTask(input.FileName, &input);
     if (task < 0) {

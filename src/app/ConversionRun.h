@@ -98,7 +98,9 @@ public:
     const TProfile& ProfileOf(int AItem) const;
     const QString& OutputFolder() const { return FOutputFolder; }
     const QString& TempFolder() const { return FTempFolder; }
-    // Item k's intermediate file: "mus" + (k + 1) + its profile's extension.
+    // Item k's intermediate file: "mus" + (k + 1) + ".wav". The first phase of a join
+    // or a mix writes lossless PCM, so that the combined file is encoded only once and
+    // joined items meet without an encoder's padding between them.
     QString IntermediateFile(int AItem) const;
     // The combined outputs: the last item's title and profile for a join, the first
     // item's for a mix. Never a source file of the list.
@@ -116,6 +118,13 @@ public:
     // with ALength when given; then the profile's extra parameters.
     void AppendProfileOptions(
         int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
+    // The first phase's options for an intermediate file: 16-bit PCM at the profile's
+    // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength.
+    void AppendIntermediateOptions(
+        int AItem, const TProfile& AProfile, int AVolumePercent, int64_t ALength);
+    // A set-up step failed: APrefix + the encoder's last error is logged, and shown with
+    // AMark unless this set-up has shown one already.
+    void SetUpFailed(const QString& APrefix, const QString& AMark);
 
 signals:
     // A phase's jobs were started.
@@ -130,6 +139,10 @@ signals:
 private:
     void FFEncoderProgress(const TProgressInfo& AInfo);
     void FFEncoderTerminate(const TTerminateInfo& AInfo);
+    // "-c:a" ACodec, the profile's "-ac" and "-ar", "-b:a" ABitRate unless empty, "-vol"
+    // N and "-t_microsecond" ALength when given.
+    void AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
+        const QString& ABitRate, int AVolumePercent, std::optional<int64_t> ALength);
     void ShowProgress(int ATask);
     void JobTerminated(const TTerminateInfo& AInfo);
     void RemovePartialOutput(int ATask);
@@ -146,7 +159,6 @@ private:
     void AssignTargets();
     bool SetUpItemJobs();
     bool SetUpItemJob(int AItem);
-    void SetUpFailed(const QString& APrefix, const QString& AMark);
     bool SetUpSecondPhase();
     void StartPhase(int AInitialProgress);
     void Resume();

@@ -2,6 +2,7 @@
 // The per-input and per-output records of one job. All of them belong to the job and
 // are touched only by the thread that builds the job, then by its worker.
 
+#include "engine/InputFormatRegistry.h"
 #include "engine/LibAVHandles.h"
 #include "engine/OutputTarget.h"
 #include "media/AVDict.h"
@@ -11,6 +12,8 @@
 #include <vector>
 
 struct TInputFile {
+    // Declared before ctx so that it outlives the context that reads through it.
+    std::unique_ptr<TInputSource> source;
     TInputContextPtr ctx;
     std::string name;
     bool eof_reached = false;

@@ -102,7 +102,8 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = { ReadInterruptCallback, this };
-    int ret = adapter ? adapter->Prepare(AFileName, ic, fmt, formatOpts.receive()) : 0;
+    std::unique_ptr<TInputSource> source;
+    int ret = adapter ? adapter->Prepare(AFileName, ic, fmt, formatOpts.receive(), source) : 0;
     if (ret >= 0) {
         FLastRead = Now();
         ret = avformat_open_input(&ic, AFileName.c_str(), fmt, formatOpts.receive());
@@ -166,6 +167,7 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     f.start_time = FOptions.start_time != 0 && !FSettings.Fcopy_ts ? FOptions.input_ts_offset
                                                                    : INT64_MIN;
     f.recording_time = FOptions.recording_time;
+    f.source = std::move(source);
     f.ctx = std::move(holder);
     ResetOptions(true);
     return fileIndex;

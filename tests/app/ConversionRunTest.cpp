@@ -3,10 +3,6 @@
 #include "app/OutputNames.h"
 #include "media/CoverPicture.h"
 
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
-
-#include <random>
 #include <regex>
 
 using namespace runtest;
@@ -22,16 +18,6 @@ const std::string kPng(
     "\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     69);
 
-// A file the MP3 reader opens but none of whose packets decode: its job fails.
-void MakeUndecodable(const fs::path& AFile)
-{
-    std::mt19937 random(7);
-    std::string bytes(200000, '\0');
-    for (char& b : bytes)
-        b = static_cast<char>(random());
-    testsupport::writeFile(AFile, bytes);
-}
-
 // sox's "stat" figure named AName for a file, -1 when it does not decode.
 double SoxStat(const fs::path& AFile, const std::string& AName)
 {
@@ -42,12 +28,6 @@ double SoxStat(const fs::path& AFile, const std::string& AName)
     if (!std::regex_search(out, m, std::regex(AName + R"([^:]*:\s+([0-9.]+))")))
         return -1;
     return std::stod(m[1]);
-}
-
-std::string TagTitle(const fs::path& AFile)
-{
-    TagLib::FileRef file(AFile.c_str());
-    return file.isNull() || !file.tag() ? std::string() : file.tag()->title().to8Bit(true);
 }
 
 } // namespace
@@ -368,13 +348,13 @@ TEST_F(ConversionRunTest, AJoinRunsItsFirstPhaseThenHandsOverToTheSecond)
     MakeUndecodable(Dir / "broken.mp3");
     Host.Items[1].Source = Q(Dir / "broken.mp3");
     fs::create_directories(Dir / "temp");
-    testsupport::writeFile(Dir / "temp" / "mus2.mp3", "stale");
+    testsupport::writeFile(Dir / "temp" / "mus2.wav", "stale");
     std::vector<bool> seen;
     Run.SetPhaseSetUp(rkJoinSecond, [&](TConversionRun& ARun) {
         EXPECT_EQ(ARun.Kind(), rkJoinSecond);
         seen = { fs::exists(ARun.IntermediateFile(0).toStdString()),
             fs::exists(ARun.IntermediateFile(1).toStdString()) };
-        EXPECT_TRUE(ARun.IntermediateFile(0).endsWith("/temp/mus1.mp3"));
+        EXPECT_TRUE(ARun.IntermediateFile(0).endsWith("/temp/mus1.wav"));
         return false;
     });
     ASSERT_TRUE(RunToEnd());

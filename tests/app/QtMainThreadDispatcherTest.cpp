@@ -1,3 +1,4 @@
+#include "CoreApplication.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "EnsureApplication.h"
 
@@ -8,7 +9,6 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 

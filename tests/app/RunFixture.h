@@ -3,6 +3,7 @@
 // records what the user would see, events handed to this thread by the Qt dispatcher,
 // and recorders in place of the desktop (opening folders) and of powering off.
 
+#include "CoreApplication.h"
 #include "app/Catalogue.h"
 #include "app/ConversionRun.h"
 #include "app/EventsLog.h"
@@ -11,7 +12,6 @@
 #include "app/UrlOpener.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -33,13 +37,20 @@ inline QString Q(const fs::path& APath)
     return QString::fromStdString(APath.string());
 }
 
-inline void EnsureApplication()
+// A file the MP3 reader opens but none of whose packets decode: its job fails.
+inline void MakeUndecodable(const fs::path& AFile)
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    std::mt19937 random(7);
+    std::string bytes(200000, '\0');
+    for (char& b : bytes)
+        b = static_cast<char>(random());
+    testsupport::writeFile(AFile, bytes);
+}
+
+inline std::string TagTitle(const fs::path& AFile)
+{
+    TagLib::FileRef file(AFile.c_str());
+    return file.isNull() || !file.tag() ? std::string() : file.tag()->title().to8Bit(true);
 }
 
 class TRecordingHost : public TRunHost {
