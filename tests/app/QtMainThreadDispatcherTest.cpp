@@ -1,6 +1,5 @@
 #include "CoreApplication.h"
 #include "app/QtMainThreadDispatcher.h"
-#include "EnsureApplication.h"
 
 #include "media/FFLogger.h"
 #include "media/ManualResetEvent.h"
