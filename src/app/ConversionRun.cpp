@@ -236,7 +236,10 @@ bool TConversionRun::SetUpItemJob(int AItem)
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
     input.FileName = Utf8(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
-    AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, item.TimeEnd - item.TimeStart);
+    // A length the decoder could not tell gives no limit rather than a negative one.
+    const int64_t length = item.TimeEnd - item.TimeStart;
+    AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume,
+        length > 0 ? std::optional<int64_t>(length) : std::nullopt);
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     const int task = FEncoder.AddTask(input.FileName, &input);
     if (task < 0) {

@@ -104,6 +104,8 @@ public:
     // item's for a mix. Never a source file of the list.
     QString JoinOutputFile() const;
     QString MixOutputFile() const;
+    // Item k's output in a plain run, its intermediate file in a first phase.
+    const QString& TargetOf(int AItem) const { return FTargets[static_cast<size_t>(AItem)]; }
     TFFEncoder& Encoder() { return FEncoder; }
     TRunHost& Host() { return FHost; }
 
