@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::decodedSeconds;
 using testsupport::makeTone;
 using testsupport::runProgram;
 using testsupport::TempDir;
@@ -20,17 +21,6 @@ namespace {
 std::string cli()
 {
     return (testsupport::programDir() / "quaverly-cli").string();
-}
-
-double decodedSeconds(const fs::path& file)
-{
-    std::string out;
-    if (runProgram({ "sox", file.string(), "-n", "stat" }, &out) != 0)
-        return -1;
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(R"(Length \(seconds\):\s+([0-9.]+))")))
-        return -1;
-    return std::stod(m[1]);
 }
 
 std::vector<std::string> convertArgs(const TempDir& home, std::vector<std::string> words)
