@@ -131,7 +131,7 @@ void TConversionRun::AppendProfileOptions(
 }
 
 void TConversionRun::AppendIntermediateOptions(
-    int AItem, const TProfile& AProfile, int AVolumePercent, int64_t ALength)
+    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
 {
     AppendAudioOptions(
         AItem, QStringLiteral("pcm_s16le"), AProfile, QString(), AVolumePercent, ALength);
@@ -251,7 +251,10 @@ bool TConversionRun::SetUpItemJob(int AItem)
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
     input.FileName = Utf8(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
-    const int64_t length = item.TimeEnd - item.TimeStart;
+    // A length the decoder could not tell gives no limit rather than a negative one.
+    const int64_t span = item.TimeEnd - item.TimeStart;
+    const std::optional<int64_t> length =
+        span > 0 ? std::optional<int64_t>(span) : std::nullopt;
     if (FKind == rkPlain)
         AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, length);
     else

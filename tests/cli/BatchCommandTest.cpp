@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::decodedSeconds;
 using testsupport::makeTone;
 using testsupport::runProgram;
 using testsupport::TempDir;
@@ -20,18 +21,6 @@ namespace {
 std::string cli()
 {
     return (testsupport::programDir() / "quaverly-cli").string();
-}
-
-// Length of a file as sox decodes it, -1 when it does not decode.
-double decodedSeconds(const fs::path& file)
-{
-    std::string out;
-    if (runProgram({ "sox", file.string(), "-n", "stat" }, &out) != 0)
-        return -1;
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(R"(Length \(seconds\):\s+([0-9.]+))")))
-        return -1;
-    return std::stod(m[1]);
 }
 
 const std::vector<std::string> mp3Options = { "-O", "-c:a libmp3lame -b:a 128k", "--ext", ".mp3" };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,17 @@ fs::path programDir()
     if (const char* dir = std::getenv("QUAVERLY_PROGRAM_DIR"))
         return dir;
     return QUAVERLY_PROGRAM_DIR_DEFAULT;
+}
+
+double decodedSeconds(const fs::path& file)
+{
+    std::string out;
+    if (runProgram({ "sox", file.string(), "-n", "stat" }, &out) != 0)
+        return -1;
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(Length \(seconds\):\s+([0-9.]+))")))
+        return -1;
+    return std::stod(m[1]);
 }
 
 }  // namespace testsupport

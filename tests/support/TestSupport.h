@@ -44,6 +44,9 @@ void encodeAudio(const std::filesystem::path& wav, const std::filesystem::path& 
 // by single spaces (no quoting). Fails the test on error.
 void runGstLaunch(const std::string& pipeline);
 
+// Length in seconds of a file as sox decodes it, -1 when it does not decode.
+double decodedSeconds(const std::filesystem::path& file);
+
 // Writes bytes to a file as they are.
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string readFile(const std::filesystem::path& file);
