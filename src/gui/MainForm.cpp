@@ -63,7 +63,10 @@ TMainForm::TMainForm(QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    ReleaseList();
+}
 
 void TMainForm::FormCreate()
 {

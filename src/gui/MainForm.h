@@ -247,6 +247,7 @@ private:
 
     // The media list's window side.
     void BuildListView();
+    void ReleaseList();
     void ConnectListHandlers();
     void ConnectItemEdits();
     // False, told to the user, when no profile or no media library is there to add with.

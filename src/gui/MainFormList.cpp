@@ -89,6 +89,17 @@ void TMainForm::BuildListView()
     MediaAdder = new TMediaAdder(this);
 }
 
+void TMainForm::ReleaseList()
+{
+    // Probes under way log into this window, and the model follows State's list: both
+    // go while the window's members still exist.
+    delete MediaAdder;
+    MediaAdder = nullptr;
+    sgList->setModel(nullptr);
+    delete ListModel;
+    ListModel = nullptr;
+}
+
 void TMainForm::ConnectListHandlers()
 {
     connect(AddFolder1, &QAction::triggered, this, &TMainForm::AddFolderClick);

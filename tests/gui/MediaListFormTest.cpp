@@ -388,6 +388,17 @@ TEST_F(MediaListFormTest, RemoveMoveAndClearAll)
     EXPECT_TRUE(form->State.AudioFiles.empty());
 }
 
+TEST_F(MediaListFormTest, ClosingTheWindowWhileFilesAreProbedEndsCleanly)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << q(fixtures->flac) << q(fixtures->mp3) << q(fixtures->bad);
+    form->AddFiles(files);
+    ASSERT_TRUE(form->AddingFiles());
+    form.reset();
+    QApplication::processEvents();
+}
+
 TEST_F(MediaListFormTest, EveryControlHasAnAccessibleName)
 {
     listNames({ "a.mp3" });
