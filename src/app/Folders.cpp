@@ -95,6 +95,12 @@ QString DefaultOutputFolder()
     return DocumentsBase() + QStringLiteral("/Output");
 }
 
+QString MusicOrHomeFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return !music.isEmpty() && QDir(music).exists() ? music : QDir::homePath();
+}
+
 bool CreateDocumentFolders()
 {
     const QString larkspire = documentsFolder() + QStringLiteral("/Larkspire");

@@ -25,6 +25,10 @@ QString CatalogueFile();
 QString DocumentsBase();
 QString DefaultOutputFolder();
 
+// Where the open dialog starts: the user's music folder, or the home folder when
+// there is no music folder.
+QString MusicOrHomeFolder();
+
 // Creates the documents base and its output folder one level at a time; true when
 // the output folder exists afterwards.
 bool CreateDocumentFolders();

@@ -28,7 +28,9 @@ void printUsage(std::FILE* out)
         "\n"
         "Converts the inputs into OUT. Each -I belongs to the -i before it; the options\n"
         "are those of a job (for example -O \"-c:a libmp3lame -b:a 128k\"); several inputs\n"
-        "are joined end to end when the output options carry -Join. Progress goes to\n"
+        "are joined end to end when the output options carry -Join. A duration (-t)\n"
+        "given with an input limits the output as a whole, even when joining; a later\n"
+        "input's duration replaces an earlier one's, with a warning. Progress goes to\n"
         "standard error. Exit status 0 finished, 1 failed, 2 usage error, 128 + the\n"
         "signal's number when stopped by Ctrl+C (130), SIGTERM, SIGHUP or SIGPIPE (the\n"
         "output then holds what was converted so far).\n");

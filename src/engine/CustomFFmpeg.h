@@ -125,6 +125,7 @@ private:
     int OpenOutputTarget(TOutputFile& AOf, AVFormatContext* AOc);
     void CopyMetadata(AVFormatContext* AOc, int AFileIndex, int64_t ARecordingTime);
     void AddInputStreams(AVFormatContext* AIc, int AFileIndex);
+    void WarnReplacedDuration();
 
     // run start-up
     int TranscodeInit();

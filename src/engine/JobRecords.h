@@ -2,6 +2,7 @@
 // The per-input and per-output records of one job. All of them belong to the job and
 // are touched only by the thread that builds the job, then by its worker.
 
+#include "engine/InputFormatRegistry.h"
 #include "engine/LibAVHandles.h"
 #include "engine/OutputTarget.h"
 #include "media/AVDict.h"
@@ -11,6 +12,8 @@
 #include <vector>
 
 struct TInputFile {
+    // Declared before ctx so that it outlives the context that reads through it.
+    std::unique_ptr<TInputSource> source;
     TInputContextPtr ctx;
     std::string name;
     bool eof_reached = false;
@@ -20,6 +23,9 @@ struct TInputFile {
     int rate_emu = 0;
     // Trim start asked for this input; decoded samples before it are dropped.
     int64_t start_time = 0;
+    // The duration (-t) in force once this input was opened, given with it or with an
+    // earlier input; it limits the next output, not this input.
+    int64_t recording_time = INT64_MAX;
 };
 
 struct TInputStream {

@@ -102,6 +102,9 @@ void TCustomFFmpeg::TranscodeLoop()
             continue;
         }
         std::fill(noPacket.begin(), noPacket.end(), 0);
+        if (FSettings.Fdo_pkt_dump && pkt->stream_index < ifile.nb_streams)
+            av_pkt_dump_log2(ifile.ctx.get(), AV_LOG_DEBUG, pkt.get(), FSettings.Fdo_hex_dump,
+                ifile.ctx->streams[pkt->stream_index]);
         ProcessPacket(f, pkt.get());
         av_packet_unref(pkt.get());
         int64_t now = Now();

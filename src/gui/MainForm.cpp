@@ -14,6 +14,7 @@
 #include "gui/LogForm.h"
 #include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
+#include "gui/SignalCloser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -60,6 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     BuildLayout();
     ConnectHandlers();
+    SetUpRun();
     FormCreate();
 }
 
@@ -75,7 +76,7 @@ void TMainForm::FormCreate()
     LoadSkin();
     LoadSkinPictures();
     setWindowTitle(QStringLiteral("Quaverly"));
-    dlgopen->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    dlgopen->setDirectory(MusicOrHomeFolder());
     State.ActionHistory = { QStringLiteral("FFLOGGER HISTORY:") };
     FFLogger = std::make_unique<TFFLogger>();
     FFLogger->SetOnLog([this](const void* sender, uint32_t thread, TLogLevel level,
@@ -103,6 +104,7 @@ void TMainForm::FormCreate()
     State.TempFolder = PrepareTempFolder();
     ReadSettings();
     FillProfileBox();
+    FSettingsShown = true;
     LoadMediaLibraries(QStringLiteral("CLM_FFAVLibLoad"));
 }
 
@@ -131,6 +133,7 @@ void TMainForm::LoadSkin()
     QFile sheet(skinFile(QStringLiteral("skin.ini")));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // Without a skin the windows keep the platform's look.
+        qWarning("Skin not found: %s", qPrintable(sheet.fileName()));
         qApp->setStyleSheet(QString());
         return;
     }
@@ -178,9 +181,11 @@ void TMainForm::ReadSettings()
     QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
     const TStoredSettings values
         = ReadStoredSettings(store, static_cast<int>(State.Profiles.size()));
-    if (values.OutputPath)
+    // An empty folder stored by an earlier version would hide the default one.
+    if (values.OutputPath && !values.OutputPath->isEmpty())
         edDestinationFolder->setText(*values.OutputPath);
-    if (values.OpenAudioDialogPath)
+    // A stored folder that is gone leaves the dialog where it starts anyway.
+    if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
         dlgopen->setDirectory(*values.OpenAudioDialogPath);
     State.RecentProfileIndex = values.RecentProfileIndex;
     RestoreLastEditedProfile(values, State.Profiles);
@@ -196,9 +201,14 @@ void TMainForm::FillProfileBox()
 
 void TMainForm::SaveSettings()
 {
+    // A start-up that stopped early showed none of the stored values: they stay as
+    // they are rather than being replaced by empty boxes.
+    if (!FSettingsShown)
+        return;
     QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
     TStoredSettings values;
-    values.OutputPath = edDestinationFolder->text();
+    if (!edDestinationFolder->text().isEmpty())
+        values.OutputPath = edDestinationFolder->text();
     if (!ChosenDialogFolder.isEmpty())
         values.OpenAudioDialogPath = ChosenDialogFolder;
     values.RecentProfileIndex = State.RecentProfileIndex;
@@ -224,6 +234,12 @@ void TMainForm::FormClose()
 
 void TMainForm::Report(const QString& message, const QString& mark)
 {
+    if (TSignalCloser::Ending()) {
+        // The program is ending on a signal: a modal window now would keep it running.
+        qWarning("%s (%s)", qUtf8Printable(message), qUtf8Printable(mark));
+        EventsLog().AddTimed(QStringLiteral("-> ") + message);
+        return;
+    }
     if (FStarting) {
         PendingReports.emplace_back(message, mark);
         return;

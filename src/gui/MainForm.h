@@ -3,6 +3,7 @@
 // the Settings and Tag Editor tabs. Its start-up reads the skin, the catalogue, the
 // folders and the settings store; closing it saves the settings.
 
+#include "app/ConversionRun.h"
 #include "app/SharedState.h"
 #include "engine/FFEncoder.h"
 #include "media/FFLogger.h"
@@ -267,4 +268,25 @@ private:
 
     QAction* logoAction = nullptr;
     bool FStarting = true;
+    // The stored settings are in the boxes (start-up got past the catalogue).
+    bool FSettingsShown = false;
+
+    // Conversion runs (MainFormRun.cpp).
+public:
+    // The Options menu: what happens when a run ends, and how many jobs run at once.
+    QAction* OpenOutputWhenDone1 = nullptr;
+    QAction* ShutDownWhenDone1 = nullptr;
+    QMenu* ParallelJobs1 = nullptr;
+    // Ends before the encoder: a run stops its jobs when it goes.
+    std::unique_ptr<TRunHost> RunHost;
+    std::unique_ptr<TConversionRun> Run;
+
+public slots:
+    void ConvertButtonClick();
+    void PauseBtnClick();
+    void StopBtnClick();
+
+private:
+    void SetUpRun();
+    void BuildOptionsMenu();
 };

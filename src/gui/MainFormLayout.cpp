@@ -426,12 +426,8 @@ void TMainForm::BuildLayout()
     dlgopen = new QFileDialog(this, QStringLiteral("Open file"));
     dlgopen->setFileMode(QFileDialog::ExistingFiles);
     dlgopen->setAcceptMode(QFileDialog::AcceptOpen);
-    // The filter names dozens of masks: its box must not widen the dialog past the screen.
-    if (auto* filterBox = dlgopen->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-        filterBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        filterBox->setMinimumContentsLength(40);
-    }
-    dlgopen->resize(820, 520);
+    // The groups list every mask; shown in full they make the dialog wider than a screen.
+    dlgopen->setOption(QFileDialog::HideNameFilterDetails);
     resize(960, 680);
 }
 

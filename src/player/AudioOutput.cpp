@@ -14,6 +14,7 @@ extern "C" {
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -242,11 +243,15 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
         AStream += count;
         ALength -= static_cast<int>(count);
         state.audio_buf_index += count;
+        state.audio_silent_bytes = state.audio_buf == state.silence_buf ? state.audio_silent_bytes + static_cast<int>(count) : 0;
     }
+    // The device still holds about two buffers of sound; silence played after it has
+    // pushed that much of it out, so that the clock reaches the end of the sound.
     const double bytesPerSecond = 2.0 * state.audio_tgt_freq * state.audio_tgt_channels;
-    const int unwritten = static_cast<int>(state.audio_buf_size - state.audio_buf_index);
+    const int unwritten = state.audio_buf == state.silence_buf ? 0 : static_cast<int>(state.audio_buf_size - state.audio_buf_index);
+    const int inDevice = std::max(0, 2 * state.audio_hw_buf_size - state.audio_silent_bytes);
     state.audio_write_buf_size = unwritten;
-    const double pts = state.audio_clock - (2.0 * state.audio_hw_buf_size + unwritten) / bytesPerSecond;
+    const double pts = state.audio_clock - (inDevice + unwritten) / bytesPerSecond;
     state.audio_current_pts = pts;
     state.audio_current_pts_drift = pts - static_cast<double>(callbackTime) / 1e6;
 }

@@ -186,6 +186,7 @@ private:
     bool ChooseStreams(TVideoState& AState);
     TAVDict InputOptions();
     void ReadPackets(TVideoState& AState);
+    void SwitchAudioStream(TVideoState& AState, int AIndex);
     bool ReadEnough(TVideoState& AState, bool& AEndOfInput);
     void ExecuteSeek(TVideoState& AState);
     void FlushQueues(TVideoState& AState);

@@ -14,6 +14,7 @@ enum TPlayEventKind { pekNone = 0, pekPosition = 1, pekState = 2, pekQuit = 3 };
 struct TPlayEventEntry {
     TPlayEventKind Kind = pekNone;
     int64_t Value = 0;
+    bool operator==(const TPlayEventEntry&) const = default;
 };
 
 class TPlayEvent {

@@ -25,12 +25,16 @@ void TCustomPlayer::SetPlayState(TPlayState AState)
 
 void TCustomPlayer::RunHandler(const std::function<void()>& ACall)
 {
-    if (FDestroying)
-        return;
+    // Checked again where the call runs: a hand-over may wait while the player is
+    // being destroyed.
+    auto guarded = [&] {
+        if (!FDestroying)
+            ACall();
+    };
     if (FTriggerEventInMainThread)
-        RunInMainThread(ACall);
+        RunInMainThread(guarded);
     else
-        ACall();
+        guarded();
 }
 
 void TCustomPlayer::DeliverEvents()

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -193,11 +194,8 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             Sleep(10);
             continue;
         }
-        if (const int index = AState.switch_req.exchange(-1); index >= 0) {
-            CloseComponent(AState);
-            OpenComponent(AState, index);
-            AState.switch_done.Set();
-        }
+        if (const int index = AState.switch_req.exchange(-1); index >= 0)
+            SwitchAudioStream(AState, index);
         if (AState.seek_req) {
             ExecuteSeek(AState);
             endOfInput = false;
@@ -226,6 +224,18 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             av_packet_unref(packet.get());
         }
     }
+}
+
+// The new stream's packets have mostly been read past already: reading goes back to
+// where the sound is.
+void TCustomPlayer::SwitchAudioStream(TVideoState& AState, int AIndex)
+{
+    const double clock = AudioClock(AState);
+    CloseComponent(AState);
+    OpenComponent(AState, AIndex);
+    const int64_t position = std::max<int64_t>(std::llround(clock * 1e6), AState.StartTime);
+    RequestSeek(position, 0, 0, false);
+    AState.switch_done.Set();
 }
 
 // True when this pass reads nothing: the queues are full, or the input has ended
@@ -276,8 +286,8 @@ void TCustomPlayer::ExecuteSeek(TVideoState& AState)
     AState.drain_sent = false;
     AState.audio_ran_dry = false;
     AState.seek_done = 1;
-    FSeekEvent.Set();
     FSeeking = false;
+    FSeekEvent.Set();
     AState.seek_req = 0;
 }
 

@@ -15,7 +15,8 @@ std::string FullName(const std::string& APath, const std::string& AFile)
 {
     if (APath.empty())
         return AFile;
-    return APath.back() == '/' ? APath + AFile : APath + "/" + AFile;
+    const bool separated = APath.back() == '/' || (!AFile.empty() && AFile.front() == '/');
+    return separated ? APath + AFile : APath + "/" + AFile;
 }
 
 } // namespace

@@ -124,6 +124,7 @@ struct TVideoState {
     double audio_diff_threshold = 0;
     int audio_diff_avg_count = 0;
     std::atomic<bool> audio_ran_dry { false }; // the device wanted data the queue did not have
+    int audio_silent_bytes = 0; // silence given to the device since the last sound
 
     // Written by the audio thread, read by the clocks.
     std::atomic<double> audio_current_pts { 0 };

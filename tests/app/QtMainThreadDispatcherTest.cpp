@@ -1,5 +1,5 @@
+#include "CoreApplication.h"
 #include "app/QtMainThreadDispatcher.h"
-#include "EnsureApplication.h"
 
 #include "media/FFLogger.h"
 #include "media/ManualResetEvent.h"
@@ -8,7 +8,6 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 

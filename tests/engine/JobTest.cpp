@@ -169,6 +169,32 @@ TEST(JobTest, JoinedInputsStartWhereAsked)
     }
 }
 
+// A duration given with an input limits the output as a whole; one given with a later
+// input replaces it, and the log says so.
+TEST(JobTest, ADurationReplacedByALaterInputIsReported)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 4.0);
+    struct {
+        const char* first;
+        const char* second;
+        bool warned;
+        double seconds;
+    } cases[] = { { "-t 3", "-t 2", true, 2.0 }, { "-t 3", "", false, 3.0 },
+        { "-t 3", "-t 3", false, 3.0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        TLogCapture log;
+        auto r = RunJob({ { dir / "a.wav", Parsed(c.first) }, { dir / "a.wav", Parsed(c.second) } },
+            dir / "out.wav", {}, true);
+        ASSERT_TRUE(r.finished) << r.error;
+        EXPECT_EQ(log.Contains("The duration 2.000 s given with input #1 replaces the duration "
+                               "3.000 s given before it"),
+            c.warned);
+        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), c.seconds, 0.001);
+    }
+}
+
 TEST(JobTest, SampleRateAndFormatFallBackToWhatTheEncoderSupports)
 {
     TempDir dir;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,8 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
             testsupport::writeFile(program / "quaverly-profiles/formats.dat",
                 Complemented(QByteArray(c.plain)).toStdString());
         }
+        store()->setValue("OutputPath", "/srv/Music");
+        store()->setValue("recentprofileind", 4);
         SetProgramFolder(q(program.path()));
         auto form = start();
         SetProgramFolder(q(testsupport::programDir()));
@@ -170,7 +173,70 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
         ASSERT_EQ(form->PendingReports.size(), 1u);
         EXPECT_EQ(form->PendingReports[0].second, "CLM_NoProfiles");
         EXPECT_TRUE(form->PendingReports[0].first.contains("profile"));
+
+        // Closing writes nothing over what the boxes never showed.
+        form->close();
+        EXPECT_EQ(store()->value("OutputPath").toString(), "/srv/Music");
+        EXPECT_EQ(store()->value("recentprofileind").toInt(), c.loadFails ? 4 : 0);
+        store()->clear();
         fs::remove_all(home / "Documents");
+    }
+}
+
+TEST_F(MainFormTest, AnEmptyOutputFolderIsNeitherReadNorStored)
+{
+    // Stored empty by an earlier version: the default folder is shown instead.
+    store()->setValue("OutputPath", "");
+    auto form = start();
+    EXPECT_EQ(form->edDestinationFolder->text(), q(home / "Documents/Larkspire/Quaverly/Output"));
+    form->close();
+    EXPECT_EQ(
+        store()->value("OutputPath").toString(), q(home / "Documents/Larkspire/Quaverly/Output"));
+
+    // No documents folder can be made, so there is no folder to show or store.
+    store()->clear();
+    fs::remove_all(home / "Documents");
+    testsupport::writeFile(home / "Documents", "not a folder");
+    form.reset();
+    form = start();
+    EXPECT_EQ(form->edDestinationFolder->text(), "");
+    form->close();
+    EXPECT_FALSE(store()->contains("OutputPath"));
+    EXPECT_TRUE(store()->contains("recentprofileind"));
+}
+
+TEST_F(MainFormTest, OpenDialogFitsOnAScreenAndStartsInAFolderThatExists)
+{
+    struct Case {
+        const char* name;
+        bool musicFolder;
+        const char* stored; // OpenAudioDialogPath; nullptr: none stored
+        const char* expected; // relative to home
+    } cases[] = {
+        { "music folder", true, nullptr, "Music" },
+        { "no music folder", false, nullptr, "" },
+        { "stored folder", true, "Songs", "Songs" },
+        { "stored folder gone", false, "Gone", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / "Music");
+        if (c.musicFolder)
+            fs::create_directories(home / "Music");
+        fs::create_directories(home / "Songs");
+        if (c.stored)
+            store()->setValue("OpenAudioDialogPath", q(home / c.stored));
+        else
+            store()->remove("OpenAudioDialogPath");
+        auto form = start();
+        EXPECT_EQ(
+            form->dlgopen->directory().absolutePath(), QDir(q(home / c.expected)).absolutePath());
+        // The groups keep every mask, but the dialog fits on a 1280-pixel screen.
+        EXPECT_EQ(form->dlgopen->nameFilters().size(), 37);
+        form->dlgopen->show();
+        EXPECT_LE(form->dlgopen->width(), 1280);
+        EXPECT_LE(form->dlgopen->minimumSizeHint().width(), 1280);
+        form->dlgopen->hide();
     }
 }
 

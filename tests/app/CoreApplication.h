@@ -1,5 +1,5 @@
 #pragma once
-// Queued calls and timers of QtCore need an application object; one is made on first use.
+// A QCoreApplication for the app tests that need an event loop; made once, kept.
 
 #include <QCoreApplication>
 
