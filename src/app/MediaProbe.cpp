@@ -7,6 +7,12 @@
 
 namespace {
 
+// The tag library tells a missing year or track number as 0.
+QString numberText(const std::string& text)
+{
+    return text == "0" ? QString() : QString::fromStdString(text);
+}
+
 // Read as UTF-8 from the file's own path, so that any name and any tag text survive.
 void readTags(TAudioFile& item)
 {
@@ -17,8 +23,8 @@ void readTags(TAudioFile& item)
         item.Artist = QString::fromStdString(tags.Artist());
         item.Album = QString::fromStdString(tags.Album());
         item.Genre = QString::fromStdString(tags.Genre());
-        item.Year = QString::fromStdString(tags.Year());
-        item.Track = QString::fromStdString(tags.Track());
+        item.Year = numberText(tags.Year());
+        item.Track = numberText(tags.Track());
     } catch (const std::exception&) {
         for (QString* text :
             { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year, &item.Track })

@@ -64,7 +64,10 @@ TMainForm::TMainForm(QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    ReleaseList();
+}
 
 void TMainForm::FormCreate()
 {

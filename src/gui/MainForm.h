@@ -248,8 +248,11 @@ private:
 
     // The media list's window side.
     void BuildListView();
+    void ReleaseList();
     void ConnectListHandlers();
     void ConnectItemEdits();
+    // False, told to the user, when no profile or no media library is there to add with.
+    bool CanAddFiles();
     void FilesProbed();
     void ShowInformation(const QString& text, const QString& name);
     void sgListMouseDown(const QModelIndex& index);

@@ -89,6 +89,17 @@ void TMainForm::BuildListView()
     MediaAdder = new TMediaAdder(this);
 }
 
+void TMainForm::ReleaseList()
+{
+    // Probes under way log into this window, and the model follows State's list: both
+    // go while the window's members still exist.
+    delete MediaAdder;
+    MediaAdder = nullptr;
+    sgList->setModel(nullptr);
+    delete ListModel;
+    ListModel = nullptr;
+}
+
 void TMainForm::ConnectListHandlers()
 {
     connect(AddFolder1, &QAction::triggered, this, &TMainForm::AddFolderClick);
@@ -197,15 +208,19 @@ void TMainForm::ShowInformation(const QString& text, const QString& name)
 
 // Adding files.
 
+bool TMainForm::CanAddFiles()
+{
+    if (!State.Profiles.empty())
+        return LoadMediaLibraries(QStringLiteral("CLM_FFLoadAVLib2"));
+    Report(QStringLiteral("Files cannot be added: no output profile is available. The "
+                          "profile catalogue is missing or holds no profile."),
+        QStringLiteral("CLM_NoProfiles"));
+    return false;
+}
+
 void TMainForm::AddButtonClick()
 {
-    if (State.Profiles.empty()) {
-        Report(QStringLiteral("Files cannot be added: no output profile is available. The "
-                              "profile catalogue is missing or holds no profile."),
-            QStringLiteral("CLM_NoProfiles"));
-        return;
-    }
-    if (dlgopen->exec() != QDialog::Accepted)
+    if (!CanAddFiles() || dlgopen->exec() != QDialog::Accepted)
         return;
     const QStringList files = dlgopen->selectedFiles();
     RememberDialogFolder(files);
@@ -224,9 +239,7 @@ void TMainForm::AddFolderClick()
 
 void TMainForm::AddFiles(const QStringList& paths)
 {
-    if (paths.isEmpty())
-        return;
-    if (State.Profiles.empty() || !LoadMediaLibraries(QStringLiteral("CLM_FFLoadAVLib2")))
+    if (paths.isEmpty() || !CanAddFiles())
         return;
     QStringList files;
     for (const QString& path : paths)
@@ -241,7 +254,7 @@ void TMainForm::AddFolder(const QString& folder)
             QStringLiteral("msgNoFolder"));
         return;
     }
-    if (State.Profiles.empty() || !LoadMediaLibraries(QStringLiteral("CLM_FFLoadAVLib2")))
+    if (!CanAddFiles())
         return;
     MediaAdder->AddFolder(QFileInfo(folder).absoluteFilePath(), SupportedMasks(OpenDialogFilter));
 }
@@ -425,6 +438,9 @@ void TMainForm::ClearAll1Click()
     for (QAction* entry : ListMenuEntries())
         entry->setEnabled(false);
     EnableControls(false, false);
+    // No item is selected: its texts go with it.
+    for (QLineEdit* edit : { edTitle, edAuthor, edAlbum, edGenre, edYear, edTrack, edSaveAs })
+        edit->clear();
 }
 
 void TMainForm::MoveUp1Click()

@@ -31,7 +31,7 @@ TProbedFile slowerFirst(const QString& path)
 // A probe that hands a call to the user-interface thread, as a decoder's log line does.
 TProbedFile handingOver(const QString& path)
 {
-    RunInMainThread([] { });
+    RunInMainThread([] {});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ++probesRun;
     TProbedFile file;

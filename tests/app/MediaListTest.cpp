@@ -331,6 +331,9 @@ TEST(MediaProbe, ReadsLengthAndUnicodeTagsOfFilesMadeByOtherEncoders)
     const TProbedFile plain = ProbeMediaFile(QString::fromStdString(ogg.string()));
     ASSERT_TRUE(plain.Loaded);
     EXPECT_TRUE(plain.Item.Title.isEmpty());
+    // No year or track number is no text, not "0".
+    EXPECT_TRUE(plain.Item.Year.isEmpty());
+    EXPECT_TRUE(plain.Item.Track.isEmpty());
 
     const TProbedFile refused = ProbeMediaFile(QString::fromStdString(text.string()));
     EXPECT_FALSE(refused.Loaded);

@@ -13,11 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -152,6 +154,20 @@ TEST_F(MediaListFormTest, AddingListsGoodFilesInOrderAndNamesTheRefusedOnce)
     EXPECT_EQ(form->edAlbum->text(), QString::fromUtf8("Ålbum"));
     EXPECT_EQ(form->edYear->text(), "2024");
     EXPECT_EQ(form->edTrack->text(), "3");
+}
+
+TEST_F(MediaListFormTest, OpenDialogFitsTheScreenAndListsTheChosenFiles)
+{
+    QTimer::singleShot(0, form.get(), [&] {
+        EXPECT_LE(form->dlgopen->width(), 1280);
+        form->dlgopen->setDirectory(q(fixtures->dir.path()));
+        form->dlgopen->selectFile(QStringLiteral("\"three.ogg\" \"one.flac\""));
+        static_cast<QDialog*>(form->dlgopen)->accept();
+    });
+    form->AddButtonClick();
+    waitListed();
+    EXPECT_EQ(sources(), QStringList({ "three.ogg", "one.flac" }));
+    EXPECT_EQ(form->ChosenDialogFolder, q(fixtures->dir.path()));
 }
 
 TEST_F(MediaListFormTest, DroppedFilesAreListedLikeDialogFilesBeforeAnyWereAdded)
@@ -366,9 +382,21 @@ TEST_F(MediaListFormTest, RemoveMoveAndClearAll)
         EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
     EXPECT_FALSE(form->StartButton->isEnabled());
     EXPECT_TRUE(form->AddButton->isEnabled());
+    EXPECT_TRUE(form->edSaveAs->text().isEmpty());
     // Nothing left to remove.
     form->Remove1->trigger();
     EXPECT_TRUE(form->State.AudioFiles.empty());
+}
+
+TEST_F(MediaListFormTest, ClosingTheWindowWhileFilesAreProbedEndsCleanly)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << q(fixtures->flac) << q(fixtures->mp3) << q(fixtures->bad);
+    form->AddFiles(files);
+    ASSERT_TRUE(form->AddingFiles());
+    form.reset();
+    QApplication::processEvents();
 }
 
 TEST_F(MediaListFormTest, EveryControlHasAnAccessibleName)
