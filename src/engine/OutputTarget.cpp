@@ -1,5 +1,7 @@
 #include "engine/OutputTarget.h"
 
+#include "media/FormatText.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -39,8 +41,8 @@ int CreateTemporaryBeside(const fs::path& AFile, std::string& ATemp)
     fs::path folder = AFile.has_parent_path() ? AFile.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path temp = folder
-            / ("." + AFile.filename().string() + "." + std::to_string(getpid()) + "-"
-                + std::to_string(counter++) + ".part");
+            / FormatText(
+                ".%s.%d-%u.part", AFile.filename().c_str(), static_cast<int>(getpid()), counter++);
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);

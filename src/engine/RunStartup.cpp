@@ -88,7 +88,7 @@ std::string ChannelMapText(const TOutputStream& AOst)
     std::string text = " [ch:";
     for (int i = 0; i < AOst.audio_channels_mapped; ++i) {
         int channel = AOst.audio_channels_map[i];
-        text += channel == -1 ? std::string(" M") : " " + std::to_string(channel);
+        text += channel == -1 ? std::string(" M") : FormatText(" %d", channel);
     }
     return text + "]";
 }

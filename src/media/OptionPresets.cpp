@@ -23,10 +23,19 @@ std::string Trim(std::string_view text)
     return std::string(text);
 }
 
+// Built into a new string: replacing in place trips GCC's -Wrestrict in Release builds.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::string result;
+    result.reserve(text.size());
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        result.append(text, start, at - start);
+        result.append(to);
+        start = at + from.size();
+    }
+    result.append(text, start);
+    text = std::move(result);
 }
 
 // The lines worth applying: trimmed, without empty ones and "#" comments.
