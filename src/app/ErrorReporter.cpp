@@ -38,11 +38,13 @@ bool SendErrorReport(QStringList& AHistory, const QStringList& AEventsLog, const
         ReportBody(AHistory) };
     TSmtpClient client(ASettings);
     bool sent = false;
-    RunOffThisThread([&] { sent = client.Send(mail); });
+    if (ASettings.HasServer())
+        RunOffThisThread([&] { sent = client.Send(mail); });
     if (!sent) {
         GetLogger().Log(nullptr, llWarning,
             "Error report not mailed (%s); handing it to the mail program",
-            client.LastError().toStdString());
+            ASettings.HasServer() ? client.LastError().toStdString()
+                                  : std::string("no report server is set up"));
         OpenUrl(ReportMailtoUrl(ASettings.Recipient, AMessage, AMark));
     }
     return sent;

@@ -1,7 +1,9 @@
 #include "app/Folders.h"
 
-#include <QCoreApplication>
+#include "app/BuildInfo.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -28,13 +30,19 @@ bool ensureFolder(const QString& path)
     return dir.exists() || dir.mkdir(path);
 }
 
+QString installedDataFolder(const QString& programFolder)
+{
+    return withSeparator(QDir::cleanPath(programFolder + QLatin1String(DataFolderFromPrograms)));
+}
+
 } // namespace
 
 QString ProgramFolder()
 {
     if (!programFolderOverride().isEmpty())
         return programFolderOverride();
-    return withSeparator(QCoreApplication::applicationDirPath());
+    // The link names the running program with or without an application object.
+    return withSeparator(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
 }
 
 void SetProgramFolder(const QString& folder)
@@ -42,19 +50,39 @@ void SetProgramFolder(const QString& folder)
     programFolderOverride() = folder.isEmpty() ? QString() : withSeparator(folder);
 }
 
+bool RunsInstalled()
+{
+    // The build folder keeps its data beside the programs; that layout wins.
+    const QString program = ProgramFolder();
+    return !QFileInfo::exists(program + QStringLiteral("quaverly-profiles"))
+        && QFileInfo::exists(installedDataFolder(program));
+}
+
+QString DataFolder()
+{
+    return RunsInstalled() ? installedDataFolder(ProgramFolder()) : ProgramFolder();
+}
+
 QString SkinFolder()
 {
-    return ProgramFolder() + QStringLiteral("skin-charm");
+    return DataFolder() + QStringLiteral("skin-charm");
+}
+
+QString IconThemeFolder()
+{
+    // Installed, the icons sit in the system's theme beside the data folder.
+    return RunsInstalled() ? QDir::cleanPath(DataFolder() + QStringLiteral("../icons/hicolor"))
+                           : ProgramFolder() + QStringLiteral("icons/hicolor");
 }
 
 QString MediaLibraryFolder()
 {
-    return ProgramFolder() + QStringLiteral("LibAV");
+    return DataFolder() + QStringLiteral("LibAV");
 }
 
 QString CatalogueFile()
 {
-    return ProgramFolder() + QStringLiteral("quaverly-profiles/formats.dat");
+    return DataFolder() + QStringLiteral("quaverly-profiles/formats.dat");
 }
 
 QString DocumentsBase()
@@ -65,6 +93,12 @@ QString DocumentsBase()
 QString DefaultOutputFolder()
 {
     return DocumentsBase() + QStringLiteral("/Output");
+}
+
+QString MusicOrHomeFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return !music.isEmpty() && QDir(music).exists() ? music : QDir::homePath();
 }
 
 bool CreateDocumentFolders()
@@ -81,5 +115,8 @@ QString PrepareTempFolder()
     const QString temp = DocumentsBase() + QStringLiteral("/Temp");
     if (ensureFolder(temp))
         return temp;
+    // An install tree is never written into, whatever its permissions.
+    if (RunsInstalled())
+        return QDir::tempPath();
     return ProgramFolder().chopped(1);
 }

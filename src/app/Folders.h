@@ -3,12 +3,21 @@
 
 #include <QString>
 
-// Folder of the running program, ending with a separator.
+// Folder of the running program, ending with a separator. Found from the executable
+// itself, so the command line needs no application object.
 QString ProgramFolder();
 // Lets a test or tool that runs from elsewhere point at a laid-out program folder.
 void SetProgramFolder(const QString& folder);
 
+// Folder of the catalogue and the skin, ending with a separator: beside the program in
+// the build folder, or the share folder of the install tree the program lies in.
+QString DataFolder();
+// True when the program runs from an install tree, where nothing is written.
+bool RunsInstalled();
+
 QString SkinFolder();
+// The program's icons in the hicolor theme's layout (no trailing separator).
+QString IconThemeFolder();
 QString MediaLibraryFolder();
 QString CatalogueFile();
 
@@ -16,10 +25,14 @@ QString CatalogueFile();
 QString DocumentsBase();
 QString DefaultOutputFolder();
 
+// Where the open dialog starts: the user's music folder, or the home folder when
+// there is no music folder.
+QString MusicOrHomeFolder();
+
 // Creates the documents base and its output folder one level at a time; true when
 // the output folder exists afterwards.
 bool CreateDocumentFolders();
 
-// The temporary folder (no trailing separator), created when missing; the program
-// folder when it cannot be.
+// The temporary folder (no trailing separator), created when missing; when it cannot
+// be, the program folder, or the system's temporary folder for an installed program.
 QString PrepareTempFolder();

@@ -37,3 +37,17 @@ TMailSettings TMailSettings::Load(QSettings& ASettings)
     ASettings.endGroup();
     return result;
 }
+
+bool TMailSettings::HasServer() const
+{
+    const QString host = Server.trimmed().toLower();
+    if (host.isEmpty())
+        return false;
+    for (const char* domain :
+        { "example", "invalid", "test", "example.com", "example.net", "example.org" }) {
+        const QString reserved = QLatin1String(domain);
+        if (host == reserved || host.endsWith(QLatin1Char('.') + reserved))
+            return false;
+    }
+    return true;
+}

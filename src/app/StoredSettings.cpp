@@ -64,7 +64,8 @@ TStoredSettings ReadStoredSettings(QSettings& store, int profileCount)
 
 bool WriteStoredSettings(QSettings& store, const TStoredSettings& values)
 {
-    store.setValue(kOutputPath, values.OutputPath.value_or(QString()));
+    if (values.OutputPath && !values.OutputPath->isEmpty())
+        store.setValue(kOutputPath, *values.OutputPath);
     if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
         store.setValue(kOpenAudioDialogPath, *values.OpenAudioDialogPath);
     store.setValue(kRecentProfile, values.RecentProfileIndex);

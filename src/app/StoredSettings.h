@@ -10,6 +10,7 @@
 class QSettings;
 
 struct TStoredSettings {
+    // Never written empty.
     std::optional<QString> OutputPath;
     // The open dialog's folder; read back empty when that folder no longer exists,
     // not written when no file was chosen.

@@ -1,12 +1,12 @@
 // quaverly-cli batch: one job per input file, run on several workers at once.
 
 #include "cli/Commands.h"
+#include "cli/StopSignals.h"
 
 #include "engine/FFEncoder.h"
 #include "media/ManualResetEvent.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int exitUsage = 2;
-constexpr int exitInterrupted = 130;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int) { interrupted = 1; }
+bool interrupted() { return TStopSignals::Caught() != 0; }
 
 void printUsage(std::FILE* out)
 {
@@ -37,8 +33,9 @@ void printUsage(std::FILE* out)
         "jobs at a time (default: the number of cores). Two files that would get the same\n"
         "output name get distinct ones (\" (2)\" before the extension). Exit status 0 when\n"
         "every file was converted, 1 when one failed (the others are still converted),\n"
-        "2 for a usage error, 130 when interrupted (the running jobs stop and leave\n"
-        "valid, shorter files).\n");
+        "2 for a usage error, 128 + the signal's number when stopped by Ctrl+C (130),\n"
+        "SIGTERM, SIGHUP or SIGPIPE (the running jobs stop and leave valid, shorter\n"
+        "files).\n");
 }
 
 struct TBatchArgs {
@@ -169,7 +166,7 @@ public:
     bool waitEnd()
     {
         while (!m_ended.WaitFor(std::chrono::milliseconds(50)))
-            if (interrupted)
+            if (interrupted())
                 return false;
         return true;
     }
@@ -222,6 +219,9 @@ int runBatch(const CommandArgs& args)
         printUsage(stdout);
         return 0;
     }
+    // From here on a signal stops the work instead of killing the process, so that no
+    // half-written file is left behind.
+    TStopSignals signals;
     TFFEncoder encoder;
     if (!encoder.LoadAVLib({})) {
         std::fprintf(stderr, "quaverly-cli: %s\n", encoder.LastErrMsg().c_str());
@@ -229,9 +229,6 @@ int runBatch(const CommandArgs& args)
     }
     std::error_code ec;
     fs::create_directories(batch.outdir, ec);
-    // From here on Ctrl+C stops the work instead of killing the process, so that no
-    // half-written file is left behind.
-    std::signal(SIGINT, onInterrupt);
 
     // Jobs that cannot be built are reported at once; the others run.
     std::vector<std::string> files;
@@ -239,7 +236,7 @@ int runBatch(const CommandArgs& args)
     std::set<fs::path> taken;
     int refused = 0;
     for (const std::string& file : batch.files) {
-        if (interrupted)
+        if (interrupted())
             break;
         const fs::path out = outputFor(file, batch, taken);
         int task = encoder.AddTask(file, batch.inputOptions);
@@ -262,7 +259,7 @@ int runBatch(const CommandArgs& args)
     encoder.OnProgress = [&](TCustomEncoder*, const TProgressInfo* info) { report.progress(*info); };
     encoder.OnTerminate = [&](TCustomEncoder*, const TTerminateInfo& info) { report.terminate(info); };
 
-    bool stopped = interrupted;
+    bool stopped = interrupted();
     if (!files.empty() && !stopped) {
         encoder.Start(batch.jobs);
         if (!report.waitEnd()) {
@@ -271,13 +268,12 @@ int runBatch(const CommandArgs& args)
             report.waitEndAfterStop();
         }
     }
-    std::signal(SIGINT, SIG_DFL);
 
     std::printf("%d converted, %d failed", report.done(), report.failed() + refused);
     if (report.stopped())
         std::printf(", %d stopped", report.stopped());
     std::printf("\n");
     if (stopped)
-        return exitInterrupted;
+        return TStopSignals::ExitStatus();
     return report.failed() + refused > 0 ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // standard error.
 
 #include "cli/Commands.h"
+#include "cli/StopSignals.h"
 
 #include "engine/FFmpeg.h"
 #include "media/FFLoader.h"
@@ -11,7 +12,6 @@ extern "C" {
 }
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int exitFailed = 1;
 constexpr int exitUsage = 2;
-constexpr int exitInterrupted = 130;
 
 void printUsage(std::FILE* out)
 {
@@ -29,9 +28,12 @@ void printUsage(std::FILE* out)
         "\n"
         "Converts the inputs into OUT. Each -I belongs to the -i before it; the options\n"
         "are those of a job (for example -O \"-c:a libmp3lame -b:a 128k\"); several inputs\n"
-        "are joined end to end when the output options carry -Join. Progress goes to\n"
-        "standard error. Exit status 0 finished, 1 failed, 2 usage error, 130 stopped by\n"
-        "Ctrl+C (the output then holds what was converted so far).\n");
+        "are joined end to end when the output options carry -Join. A duration (-t)\n"
+        "given with an input limits the output as a whole, even when joining; a later\n"
+        "input's duration replaces an earlier one's, with a warning. Progress goes to\n"
+        "standard error. Exit status 0 finished, 1 failed, 2 usage error, 128 + the\n"
+        "signal's number when stopped by Ctrl+C (130), SIGTERM, SIGHUP or SIGPIPE (the\n"
+        "output then holds what was converted so far).\n");
 }
 
 struct JobRequest {
@@ -128,37 +130,13 @@ private:
 };
 
 std::atomic<TFFmpeg*> runningJob { nullptr };
-volatile std::sig_atomic_t interrupted = 0;
 
-void onInterrupt(int)
+// Called inside a signal handler: only sets the job's stop flag.
+void stopRunningJob()
 {
-    interrupted = 1;
     if (TFFmpeg* job = runningJob.load())
         job->Stop();
 }
-
-// Stops the job on Ctrl+C while it lives.
-class InterruptGuard {
-public:
-    explicit InterruptGuard(TFFmpeg& job)
-    {
-        runningJob = &job;
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &FPrevious);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &FPrevious, nullptr);
-        runningJob = nullptr;
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction FPrevious {};
-};
 
 int fail(const std::string& message)
 {
@@ -183,6 +161,9 @@ int runJob(const CommandArgs& args)
     // --loglevel governs them too.
     if (!FFLoader().Load(AllLibraries))
         return fail(FFLoader().LastErrMsg());
+    // From here a temporary output file may exist: a signal stops the work instead of
+    // killing the process, so that the file is put in place or removed.
+    TStopSignals signals(stopRunningJob);
     TFFmpeg job;
     for (const TInputOptions& input : request.inputs)
         if (job.AddInput(input.FileName, input) < 0)
@@ -195,17 +176,21 @@ int runJob(const CommandArgs& args)
         if (v.FileIndex >= 0)
             printer.Print(v);
     };
-    {
-        InterruptGuard guard(job);
+    runningJob = &job;
+    // A signal during the set-up ends the command before anything is converted.
+    bool started = TStopSignals::Caught() == 0;
+    if (started)
         job.StartConvert();
-    }
+    runningJob = nullptr;
+    if (!started)
+        return TStopSignals::ExitStatus();
     printer.EndLine();
     if (job.FatalException())
         return fail(job.FatalMessage());
     if (!job.Finished()) {
         std::fprintf(stderr, "quaverly-cli job: stopped; %s holds what was converted\n",
             request.output.c_str());
-        return interrupted ? exitInterrupted : exitFailed;
+        return TStopSignals::Caught() != 0 ? TStopSignals::ExitStatus() : exitFailed;
     }
     std::fprintf(stderr, "quaverly-cli job: finished %s\n", request.output.c_str());
     return 0;

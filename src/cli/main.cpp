@@ -2,6 +2,8 @@
 
 #include "cli/Commands.h"
 
+#include "app/BuildInfo.h"
+
 #include "media/FFLogger.h"
 
 #include <cstdio>
@@ -31,7 +33,7 @@ constexpr int exitUsage = 2;
 void printUsage(std::FILE* out)
 {
     std::fprintf(out,
-        "Usage: quaverly-cli [--help] [--loglevel NAME] COMMAND [ARGUMENTS...]\n"
+        "Usage: quaverly-cli [--help] [--version] [--loglevel NAME] COMMAND [ARGUMENTS...]\n"
         "\n"
         "Commands:\n");
     for (const Command& c : commands)
@@ -40,6 +42,7 @@ void printUsage(std::FILE* out)
         "\n"
         "Options:\n"
         "  --help            show this text; COMMAND --help explains a command\n"
+        "  --version         show the version\n"
         "  --loglevel NAME   quiet, panic, fatal, error, warning, info (the default),\n"
         "                    verbose, debug, or a number on the libraries' scale;\n"
         "                    log lines go to standard error\n");
@@ -81,6 +84,10 @@ int dispatch(std::span<char*> words)
     for (; i < words.size() && words[i][0] == '-'; ++i) {
         if (std::strcmp(words[i], "--help") == 0 || std::strcmp(words[i], "-h") == 0) {
             printUsage(stdout);
+            return 0;
+        }
+        if (std::strcmp(words[i], "--version") == 0) {
+            std::printf("%s\n", VersionText);
             return 0;
         }
         if (std::strcmp(words[i], "--loglevel") == 0 && i + 1 < words.size()) {

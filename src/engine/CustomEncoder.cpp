@@ -9,10 +9,11 @@
 
 namespace {
 
-std::string StreamName(const void* AStream, const std::string& APrivateData)
+std::string StreamName(TStreamObject AStream, const std::string& APrivateData)
 {
     return FormatText("stream:%llu:%s",
-        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(AStream)), APrivateData.c_str());
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(AStream.Address)),
+        APrivateData.c_str());
 }
 
 TInputOptions MakeInputOptions(
@@ -128,12 +129,12 @@ int TCustomEncoder::AddTask(
 }
 
 int TCustomEncoder::AddTask(
-    const void* AStream, const std::string& APrivateData, const TInputOptions* AOptions)
+    TStreamObject AStream, const std::string& APrivateData, const TInputOptions* AOptions)
 {
     return AddTask(StreamName(AStream, APrivateData), AOptions);
 }
 
-int TCustomEncoder::AddTask(const void* AStream, const std::string& APrivateData,
+int TCustomEncoder::AddTask(TStreamObject AStream, const std::string& APrivateData,
     const std::string& AOptions, const std::string& APresets)
 {
     return AddTask(StreamName(AStream, APrivateData), AOptions, APresets);
@@ -153,12 +154,12 @@ int TCustomEncoder::AddInput(int ATaskIndex, const std::string& AFileName,
 }
 
 int TCustomEncoder::AddInput(
-    int ATaskIndex, const void* AStream, const std::string& APrivateData, const TInputOptions* AOptions)
+    int ATaskIndex, TStreamObject AStream, const std::string& APrivateData, const TInputOptions* AOptions)
 {
     return AddInput(ATaskIndex, StreamName(AStream, APrivateData), AOptions);
 }
 
-int TCustomEncoder::AddInput(int ATaskIndex, const void* AStream, const std::string& APrivateData,
+int TCustomEncoder::AddInput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
     const std::string& AOptions, const std::string& APresets)
 {
     return AddInput(ATaskIndex, StreamName(AStream, APrivateData), AOptions, APresets);
@@ -180,12 +181,12 @@ int TCustomEncoder::SetOutput(int ATaskIndex, const std::string& AFileName,
 }
 
 int TCustomEncoder::SetOutput(
-    int ATaskIndex, const void* AStream, const std::string& APrivateData, const TOutputOptions* AOptions)
+    int ATaskIndex, TStreamObject AStream, const std::string& APrivateData, const TOutputOptions* AOptions)
 {
     return SetOutput(ATaskIndex, StreamName(AStream, APrivateData), AOptions);
 }
 
-int TCustomEncoder::SetOutput(int ATaskIndex, const void* AStream, const std::string& APrivateData,
+int TCustomEncoder::SetOutput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
     const std::string& AOptions, const std::string& APresets)
 {
     return SetOutput(ATaskIndex, StreamName(AStream, APrivateData), AOptions, APresets);

@@ -30,22 +30,22 @@ public:
     int AddTask(const std::string& AFileName, const TInputOptions* AOptions = nullptr);
     int AddTask(const std::string& AFileName, const std::string& AOptions,
         const std::string& APresets = {});
-    int AddTask(const void* AStream, const std::string& APrivateData, const TInputOptions* AOptions);
-    int AddTask(const void* AStream, const std::string& APrivateData, const std::string& AOptions,
+    int AddTask(TStreamObject AStream, const std::string& APrivateData, const TInputOptions* AOptions);
+    int AddTask(TStreamObject AStream, const std::string& APrivateData, const std::string& AOptions,
         const std::string& APresets = {});
     int AddInput(int ATaskIndex, const std::string& AFileName, const TInputOptions* AOptions = nullptr);
     int AddInput(int ATaskIndex, const std::string& AFileName, const std::string& AOptions,
         const std::string& APresets = {});
-    int AddInput(int ATaskIndex, const void* AStream, const std::string& APrivateData,
+    int AddInput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
         const TInputOptions* AOptions);
-    int AddInput(int ATaskIndex, const void* AStream, const std::string& APrivateData,
+    int AddInput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
         const std::string& AOptions, const std::string& APresets = {});
     int SetOutput(int ATaskIndex, const std::string& AFileName, const TOutputOptions* AOptions = nullptr);
     int SetOutput(int ATaskIndex, const std::string& AFileName, const std::string& AOptions,
         const std::string& APresets = {});
-    int SetOutput(int ATaskIndex, const void* AStream, const std::string& APrivateData,
+    int SetOutput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
         const TOutputOptions* AOptions);
-    int SetOutput(int ATaskIndex, const void* AStream, const std::string& APrivateData,
+    int SetOutput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
         const std::string& AOptions, const std::string& APresets = {});
     void ClearTasks();
     void Exchange(int AIndex1, int AIndex2);

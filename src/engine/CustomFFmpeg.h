@@ -77,8 +77,8 @@ public:
     int FWriteTimeout = 30000;
     int64_t ReportInterval = 500000;
     TProgressSlot FOnProgress;
-    // Each decoded audio frame before the volume changes it: data (first plane), format,
-    // channels, sample rate, size in bytes, input timestamp.
+    // Each decoded audio frame before the volume changes it: interleaved data, its
+    // (packed) format, channels, sample rate, size in bytes, input timestamp.
     std::function<void(TCustomFFmpeg* ASender, const uint8_t* AData, AVSampleFormat AFormat,
         int AChannels, int ASampleRate, int ASize, int64_t APts)>
         FOnAudioHook;
@@ -125,6 +125,7 @@ private:
     int OpenOutputTarget(TOutputFile& AOf, AVFormatContext* AOc);
     void CopyMetadata(AVFormatContext* AOc, int AFileIndex, int64_t ARecordingTime);
     void AddInputStreams(AVFormatContext* AIc, int AFileIndex);
+    void WarnReplacedDuration();
 
     // run start-up
     int TranscodeInit();
@@ -148,6 +149,7 @@ private:
     void WarnMultipleFrames(TInputStream& AIst);
     void WaitRateEmulation(const TInputStream& AIst) const;
     void HandleAudioFrame(TInputStream& AIst, AVFrame* AFrame);
+    void RaiseAudioHook(const TInputStream& AIst, const AVFrame* AFrame);
     void CopyPacket(TInputStream& AIst, TOutputStream& AOst, AVPacket* APkt);
     void FlushDecoders(int AFileIndex);
     void JoinSwitch();
@@ -196,4 +198,6 @@ private:
     TSampleBuffer FConvertBuf;
     std::vector<uint8_t*> FPlanes;
     int FEncodeFrameCapacity = 0;
+    // Planar frames interleaved for the audio hook; grown, never shrunk.
+    std::vector<uint8_t> FHookBuffer;
 };

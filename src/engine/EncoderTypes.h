@@ -13,6 +13,13 @@ struct AVFormatContext;
 class TCustomEncoder;
 class TFFmpeg;
 
+// A stream object handed to the engine by its address, for the stream forms of AddTask,
+// AddInput and SetOutput. A type of its own keeps file names given as string literals
+// on the file-name forms.
+struct TStreamObject {
+    const void* Address = nullptr;
+};
+
 struct TProgressInfo {
     int32_t TaskIndex = 0;
     int32_t FileIndex = 0;

@@ -12,14 +12,23 @@ extern "C" {
 #include <mutex>
 #include <string>
 
+// What an application format keeps for one open input (its I/O, its state). The
+// job destroys it after the input's context has been closed.
+class TInputSource {
+public:
+    virtual ~TInputSource() = default;
+};
+
 class TInputFormatAdapter {
 public:
     virtual ~TInputFormatAdapter() = default;
     // Prepares AContext for opening AFileName (the adapter's own id for the data):
-    // sets its I/O, chooses the demuxer in AFormat and adds demuxer options.
-    // Returns 0 or a negative library error code.
+    // sets its I/O, chooses the demuxer in AFormat, takes the options it knows from
+    // AOptions and adds the demuxer's. On success ASource holds what the input needs
+    // while it is open. Returns 0 or a negative library error code.
     virtual int Prepare(const std::string& AFileName, AVFormatContext* AContext,
-        const AVInputFormat*& AFormat, AVDictionary** AOptions)
+        const AVInputFormat*& AFormat, AVDictionary** AOptions,
+        std::unique_ptr<TInputSource>& ASource)
         = 0;
 };
 

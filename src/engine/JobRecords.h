@@ -2,7 +2,9 @@
 // The per-input and per-output records of one job. All of them belong to the job and
 // are touched only by the thread that builds the job, then by its worker.
 
+#include "engine/InputFormatRegistry.h"
 #include "engine/LibAVHandles.h"
+#include "engine/OutputTarget.h"
 #include "media/AVDict.h"
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include <vector>
 
 struct TInputFile {
+    // Declared before ctx so that it outlives the context that reads through it.
+    std::unique_ptr<TInputSource> source;
     TInputContextPtr ctx;
     std::string name;
     bool eof_reached = false;
@@ -19,6 +23,9 @@ struct TInputFile {
     int rate_emu = 0;
     // Trim start asked for this input; decoded samples before it are dropped.
     int64_t start_time = 0;
+    // The duration (-t) in force once this input was opened, given with it or with an
+    // earlier input; it limits the next output, not this input.
+    int64_t recording_time = INT64_MAX;
 };
 
 struct TInputStream {
@@ -47,7 +54,7 @@ struct TOutputFile {
     int64_t start_time = 0;
     int64_t limit_filesize = INT64_MAX;
     std::string target;  // the name the user asked for
-    std::string temp;    // written here, renamed over the target at the end
+    TOutputTarget written;  // the temporary file, when there is one, and the file it replaces
     bool header_written = false;
     bool trailer_written = false;
 };

@@ -66,6 +66,7 @@ void TCustomFFmpeg::ResetOptions(bool AAfterInput)
 
 int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
 {
+    WarnReplacedDuration();
     const AVInputFormat* fmt = nullptr;
     std::shared_ptr<TInputFormatAdapter> adapter;
     if (!FOptions.format.empty()) {
@@ -88,10 +89,21 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
             std::to_string(std::get<int>(FOptions.audio_sample_rate.back().u)));
     if (!FOptions.audio_channels.empty())
         formatOpts.Set("channels", std::to_string(std::get<int>(FOptions.audio_channels.back().u)));
+    for (auto [values, key] : { std::pair { &FOptions.frame_rates, "framerate" },
+             { &FOptions.frame_sizes, "video_size" }, { &FOptions.frame_pix_fmts, "pixel_format" } })
+        if (!values->empty())
+            formatOpts.Set(key, std::get<std::string>(values->back().u));
+    if (FSettings.Floop_input) {
+        GetLogger().Log(this, llWarning,
+            "-loop_input is deprecated, use -loop 1\r\nNote, both loop options only work with -f "
+            "image2");
+        formatOpts.Set("loop", "1");
+    }
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
     ic->interrupt_callback = { ReadInterruptCallback, this };
-    int ret = adapter ? adapter->Prepare(AFileName, ic, fmt, formatOpts.receive()) : 0;
+    std::unique_ptr<TInputSource> source;
+    int ret = adapter ? adapter->Prepare(AFileName, ic, fmt, formatOpts.receive(), source) : 0;
     if (ret >= 0) {
         FLastRead = Now();
         ret = avformat_open_input(&ic, AFileName.c_str(), fmt, formatOpts.receive());
@@ -154,9 +166,28 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     f.ts_offset = FOptions.input_ts_offset - (FSettings.Fcopy_ts ? 0 : timestamp);
     f.start_time = FOptions.start_time != 0 && !FSettings.Fcopy_ts ? FOptions.input_ts_offset
                                                                    : INT64_MIN;
+    f.recording_time = FOptions.recording_time;
+    f.source = std::move(source);
     f.ctx = std::move(holder);
     ResetOptions(true);
     return fileIndex;
+}
+
+// A duration given with an input limits the output, even when joining, so one given
+// with a later input replaces it: say so rather than drop it unseen.
+void TCustomFFmpeg::WarnReplacedDuration()
+{
+    if (FInputFiles.empty() || OutputCount() > 0)
+        return;
+    int64_t earlier = FInputFiles.back().recording_time;
+    if (earlier == INT64_MAX || FOptions.recording_time == earlier
+        || FOptions.recording_time == INT64_MAX)
+        return;
+    GetLogger().Log(this, llWarning,
+        FormatText("The duration %0.3f s given with input #%d replaces the duration %0.3f s "
+                   "given before it: a duration limits the output, not an input",
+            double(FOptions.recording_time) / AV_TIME_BASE, InputCount(),
+            double(earlier) / AV_TIME_BASE));
 }
 
 void TCustomFFmpeg::AddInputStreams(AVFormatContext* AIc, int AFileIndex)
@@ -178,6 +209,8 @@ void TCustomFFmpeg::AddInputStreams(AVFormatContext* AIc, int AFileIndex)
             ist.avdec = avcodec_find_decoder(st->codecpar->codec_id);
         ist.opts = FFFOptions.filter_codec_opts(st->codecpar->codec_id, AIc, st, ist.avdec);
         ist.ts_scale = MatchPerStream<double>(FOptions.ts_scale, AIc, st, 1.0);
+        if (uint32_t tag = MatchCodecTag(FOptions.codec_tags, AIc, st))
+            st->codecpar->codec_tag = tag;
         auto type = st->codecpar->codec_type;
         if ((type == AVMEDIA_TYPE_AUDIO && FOptions.audio_disable)
             || (type == AVMEDIA_TYPE_VIDEO && FOptions.video_disable)
@@ -246,7 +279,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     }
     if (ret < 0) {
         FOutputStreams.resize(streamsBefore);
-        DiscardOutputTarget(of.temp);
+        DiscardOutputTarget(of.written);
         if (oc->pb && !(oc->oformat->flags & AVFMT_NOFILE))
             avio_closep(&oc->pb);
         avformat_free_context(oc);
@@ -255,6 +288,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     if (FOptions.mux_preload != 0)
         of.opts.Set("preload", std::to_string(llround(FOptions.mux_preload * AV_TIME_BASE)));
     oc->max_delay = static_cast<int>(llround(FOptions.mux_max_delay * AV_TIME_BASE));
+    if (FSettings.Floop_output >= 0) {
+        GetLogger().Log(this, llWarning, "-loop_output is deprecated, use -loop");
+        of.opts.Set("loop", std::to_string(FSettings.Floop_output));
+    }
     FOutputFiles.push_back(std::move(of));
 
     if (joining)
@@ -273,10 +310,11 @@ int TCustomFFmpeg::OpenOutputTarget(TOutputFile& AOf, AVFormatContext* AOc)
     }
     if (AOc->oformat->flags & AVFMT_NOFILE)
         return 0;
-    int ret = CreateOutputTarget(AOf.target, AOf.temp);
+    int ret = CreateOutputTarget(AOf.target, AOf.written);
     if (ret >= 0) {
+        const std::string& name = AOf.written.temp.empty() ? AOf.target : AOf.written.temp;
         FLastWrite = Now();
-        ret = avio_open2(&AOc->pb, AOf.temp.c_str(), AVIO_FLAG_WRITE, &AOc->interrupt_callback,
+        ret = avio_open2(&AOc->pb, name.c_str(), AVIO_FLAG_WRITE, &AOc->interrupt_callback,
             AOf.opts.receive());
     }
     if (ret < 0) {

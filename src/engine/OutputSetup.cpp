@@ -147,12 +147,14 @@ TOutputStream& TCustomFFmpeg::NewOutputStream(int AFileIndex, AVFormatContext* A
         ost.bitstream_filters.push_back(filter);
         start = end + 1;
     }
+    st->codecpar->codec_tag = MatchCodecTag(FOptions.codec_tags, AOc, st);
     if (ost.stream_copy)
         return ost;
 
     ost.enc.reset(avcodec_alloc_context3(ost.codec));
     if (!ost.enc)
         Fatal("Could not alloc stream.");
+    ost.enc->codec_tag = st->codecpar->codec_tag;
     ost.opts = FFFOptions.filter_codec_opts(
         ost.codec ? ost.codec->id : AV_CODEC_ID_NONE, AOc, st, ost.codec);
     if (AOc->oformat->flags & AVFMT_GLOBALHEADER)

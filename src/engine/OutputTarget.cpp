@@ -13,14 +13,33 @@ extern "C" {
 
 namespace fs = std::filesystem;
 
-int CreateOutputTarget(const std::string& ATarget, std::string& ATemp)
+namespace {
+
+// The kernel gives up on a chain of links after 40 as well.
+constexpr int maxLinkHops = 40;
+
+// Follows a chain of symbolic links to the name it ends at, which need not exist yet.
+int ResolveLinks(fs::path& APath)
+{
+    std::error_code ec;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        if (!fs::is_symlink(fs::symlink_status(APath, ec)))
+            return 0;
+        fs::path link = fs::read_symlink(APath, ec);
+        if (ec)
+            return AVERROR(ec.value());
+        APath = link.is_absolute() ? link : APath.parent_path() / link;
+    }
+    return AVERROR(ELOOP);
+}
+
+int CreateTemporaryBeside(const fs::path& AFile, std::string& ATemp)
 {
     static std::atomic<unsigned> counter { 0 };
-    fs::path target = fs::u8path(ATarget);
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::path folder = AFile.has_parent_path() ? AFile.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path temp = folder
-            / ("." + target.filename().string() + "." + std::to_string(getpid()) + "-"
+            / ("." + AFile.filename().string() + "." + std::to_string(getpid()) + "-"
                 + std::to_string(counter++) + ".part");
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -34,18 +53,41 @@ int CreateOutputTarget(const std::string& ATarget, std::string& ATemp)
     return AVERROR(EEXIST);
 }
 
-int CommitOutputTarget(const std::string& ATemp, const std::string& ATarget)
+}  // namespace
+
+int CreateOutputTarget(const std::string& ATarget, TOutputTarget& AResult)
 {
-    if (std::rename(ATemp.c_str(), ATarget.c_str()) != 0) {
+    AResult = {};
+    fs::path file = fs::u8path(ATarget);
+    if (int ret = ResolveLinks(file); ret < 0)
+        return ret;
+    std::error_code ec;
+    switch (fs::status(file, ec).type()) {
+    case fs::file_type::none:  // not known here: creating the temporary file tells why
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::directory:
+        return AVERROR(EISDIR);
+    default:  // a pipe, a device or a socket
+        return 0;
+    }
+    AResult.replaced = file.string();
+    return CreateTemporaryBeside(file, AResult.temp);
+}
+
+int CommitOutputTarget(const TOutputTarget& ATarget)
+{
+    if (std::rename(ATarget.temp.c_str(), ATarget.replaced.c_str()) != 0) {
         int code = AVERROR(errno);
-        DiscardOutputTarget(ATemp);
+        DiscardOutputTarget(ATarget);
         return code;
     }
     return 0;
 }
 
-void DiscardOutputTarget(const std::string& ATemp)
+void DiscardOutputTarget(const TOutputTarget& ATarget)
 {
-    if (!ATemp.empty())
-        unlink(ATemp.c_str());
+    if (!ATarget.temp.empty())
+        unlink(ATarget.temp.c_str());
 }

@@ -40,16 +40,16 @@ void TCustomFFmpeg::CloseOutputs()
             if (int ret = avio_closep(&of.ctx->pb); ret < 0)
                 Fatal(ErrorText(of.target, ret));
         }
-        if (of.temp.empty())
+        if (of.written.temp.empty())
             continue;
         std::error_code ec;
-        if (std::filesystem::file_size(std::filesystem::u8path(of.temp), ec) == 0) {
-            DiscardOutputTarget(of.temp);
-        } else if (int ret = CommitOutputTarget(of.temp, of.target); ret < 0) {
-            of.temp.clear();
+        if (std::filesystem::file_size(std::filesystem::u8path(of.written.temp), ec) == 0) {
+            DiscardOutputTarget(of.written);
+        } else if (int ret = CommitOutputTarget(of.written); ret < 0) {
+            of.written = {};
             Fatal(ErrorText(of.target, ret));
         }
-        of.temp.clear();
+        of.written = {};
     }
 }
 
@@ -68,7 +68,7 @@ void TCustomFFmpeg::ReleaseResources()
     for (TOutputFile& of : FOutputFiles) {
         if (of.ctx->pb && !(of.ctx->oformat->flags & AVFMT_NOFILE))
             avio_closep(&of.ctx->pb);
-        DiscardOutputTarget(of.temp);
+        DiscardOutputTarget(of.written);
         avformat_free_context(of.ctx);
     }
     FOutputFiles.clear();

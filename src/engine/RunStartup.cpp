@@ -29,6 +29,26 @@ template <typename T, typename Pred> bool ListContains(const T* AList, T AEnd, P
     return false;
 }
 
+// Refuses a codec that the strictness does not allow because it is experimental,
+// naming a codec of the same kind for that format that is not, when there is one.
+[[nodiscard]] std::string ExperimentalRefusal(const AVCodec* ACodec)
+{
+    bool encoder = av_codec_is_encoder(ACodec);
+    const char* word = encoder ? "encoder" : "decoder";
+    std::string text = FormatText("%s \"%s\" is experimental and might produce bad results.\r\n"
+                                  "Add \"-strict experimental\" if you want to use it.",
+        word, ACodec->name);
+    void* iter = nullptr;
+    while (const AVCodec* other = av_codec_iterate(&iter)) {
+        if (other->id == ACodec->id && bool(av_codec_is_encoder(other)) == encoder
+            && !(other->capabilities & AV_CODEC_CAP_EXPERIMENTAL)) {
+            text += FormatText("\r\nOr use the non experimental %s \"%s\"", word, other->name);
+            break;
+        }
+    }
+    return text;
+}
+
 int ClosestSampleRate(const int* ARates, int ARate)
 {
     int best = ARates[0];
@@ -288,7 +308,10 @@ int TCustomFFmpeg::OpenEncoder(TOutputStream& AOst, std::string& AError)
             KindName(type).c_str());
         return AVERROR(EINVAL);
     }
-    if (OpenWithLayoutFallback(AOst) < 0) {
+    int opened = OpenWithLayoutFallback(AOst);
+    if (opened == AVERROR_EXPERIMENTAL)
+        Fatal(ExperimentalRefusal(AOst.codec));
+    if (opened < 0) {
         AError = FormatText(
             "Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect "
             "parameters such as bit_rate, rate, width or height. Please check error log "
@@ -322,7 +345,7 @@ int TCustomFFmpeg::OpenWithLayoutFallback(TOutputStream& AOst)
     AVChannelLayout failed {};
     av_channel_layout_copy(&failed, &AOst.enc->ch_layout);
     int ret = avcodec_open2(AOst.enc.get(), AOst.codec, AOst.opts.receive());
-    if (ret >= 0 || AOst.codec->type != AVMEDIA_TYPE_AUDIO) {
+    if (ret >= 0 || ret == AVERROR_EXPERIMENTAL || AOst.codec->type != AVMEDIA_TYPE_AUDIO) {
         av_channel_layout_uninit(&failed);
         return ret;
     }
@@ -375,7 +398,10 @@ int TCustomFFmpeg::OpenDecoder(TInputStream& AIst, std::string& AError)
         return AVERROR(EINVAL);
     }
     AIst.dec->pkt_timebase = AIst.st->time_base;
-    if (avcodec_open2(AIst.dec.get(), AIst.avdec, AIst.opts.receive()) < 0) {
+    int opened = avcodec_open2(AIst.dec.get(), AIst.avdec, AIst.opts.receive());
+    if (opened == AVERROR_EXPERIMENTAL)
+        Fatal(ExperimentalRefusal(AIst.avdec));
+    if (opened < 0) {
         AError = FormatText("Error while opening decoder for input stream #%d:%d", fileIndex,
             streamIndex);
         return AVERROR(EINVAL);

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -101,6 +102,9 @@ void TCustomFFmpeg::TranscodeLoop()
             continue;
         }
         std::fill(noPacket.begin(), noPacket.end(), 0);
+        if (FSettings.Fdo_pkt_dump && pkt->stream_index < ifile.nb_streams)
+            av_pkt_dump_log2(ifile.ctx.get(), AV_LOG_DEBUG, pkt.get(), FSettings.Fdo_hex_dump,
+                ifile.ctx->streams[pkt->stream_index]);
         ProcessPacket(f, pkt.get());
         av_packet_unref(pkt.get());
         int64_t now = Now();
@@ -265,12 +269,8 @@ void TCustomFFmpeg::HandleAudioFrame(TInputStream& AIst, AVFrame* AFrame)
     else if (AIst.next_pts != AV_NOPTS_VALUE)
         AIst.pts = AIst.next_pts;
     AIst.next_pts = AIst.pts + int64_t(AV_TIME_BASE) * AFrame->nb_samples / rate;
-    if (FOnAudioHook) {
-        auto fmt = static_cast<AVSampleFormat>(AFrame->format);
-        int size = AFrame->nb_samples * AFrame->ch_layout.nb_channels * av_get_bytes_per_sample(fmt);
-        FOnAudioHook(this, AFrame->extended_data[0], fmt, AFrame->ch_layout.nb_channels, rate, size,
-            AIst.pts);
-    }
+    if (FOnAudioHook)
+        RaiseAudioHook(AIst, AFrame);
 
     if (FSettings.Faudio_volume != 256) {
         if (av_frame_make_writable(AFrame) < 0)
@@ -306,6 +306,31 @@ void TCustomFFmpeg::HandleAudioFrame(TInputStream& AIst, AVFrame* AFrame)
         if (to > from)
             DoAudioOut(ost, AIst, AFrame, from, to - from);
     }
+}
+
+// The hook always gets interleaved samples with their packed format: a planar frame is
+// interleaved into a buffer of the job's first.
+void TCustomFFmpeg::RaiseAudioHook(const TInputStream& AIst, const AVFrame* AFrame)
+{
+    auto fmt = static_cast<AVSampleFormat>(AFrame->format);
+    int channels = AFrame->ch_layout.nb_channels;
+    int bytes = av_get_bytes_per_sample(fmt);
+    size_t size = size_t(AFrame->nb_samples) * size_t(channels) * size_t(bytes);
+    const uint8_t* data = AFrame->extended_data[0];
+    if (av_sample_fmt_is_planar(fmt) && channels > 1) {
+        if (FHookBuffer.size() < size)
+            FHookBuffer.resize(size);
+        size_t step = size_t(channels) * size_t(bytes);
+        for (int c = 0; c < channels; ++c) {
+            const uint8_t* from = AFrame->extended_data[c];
+            uint8_t* to = FHookBuffer.data() + size_t(c) * size_t(bytes);
+            for (size_t i = 0; i < size_t(AFrame->nb_samples); ++i)
+                std::memcpy(to + i * step, from + i * size_t(bytes), size_t(bytes));
+        }
+        data = FHookBuffer.data();
+    }
+    FOnAudioHook(this, data, av_get_packed_sample_fmt(fmt), channels, AFrame->sample_rate,
+        static_cast<int>(size), AIst.pts);
 }
 
 void TCustomFFmpeg::CopyPacket(TInputStream& AIst, TOutputStream& AOst, AVPacket* APkt)
@@ -354,7 +379,12 @@ void TCustomFFmpeg::JoinSwitch()
     for (const TOutputStream& ost : FOutputStreams)
         end = std::max(end, StreamEndTime(ost));
     ++FJoinIndex;
-    FInputFiles[FJoinIndex].ts_offset += end;
+    // The next input's timeline moves to where the output has got to, and its trim
+    // start with it.
+    TInputFile& next = FInputFiles[FJoinIndex];
+    next.ts_offset += end;
+    if (next.start_time != INT64_MIN)
+        next.start_time += end;
     for (TOutputStream& ost : FOutputStreams)
         ost.source_index = ost.join_sources[FJoinIndex];
 }

@@ -34,7 +34,6 @@ TAboutForm::TAboutForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("About"));
-    setFixedWidth(ClientWidth);
 
     lblProgramName = new QLabel(QStringLiteral("Quaverly"));
     lblProgramName->setObjectName(QStringLiteral("lblProgramName"));
@@ -99,8 +98,10 @@ QLabel* TAboutForm::AddLink(QVBoxLayout* ALayout, const QString& ACaption, const
 
 void TAboutForm::showEvent(QShowEvent* event)
 {
-    // The skin may have changed the height; centred on the main window.
-    setFixedHeight(ClientHeight);
+    // The skin may have changed the size; it grows only where a text needs more room
+    // (larger fonts), so the notice keeps its four lines. Centred on the main window.
+    const QSize needed = layout()->totalSizeHint();
+    setFixedSize(qMax(ClientWidth, needed.width()), qMax(ClientHeight, needed.height()));
     QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     if (owner && owner != this)
         move(owner->geometry().center() - rect().center());

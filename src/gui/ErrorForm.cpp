@@ -102,9 +102,12 @@ void TErrorForm::reject()
 
 void TErrorForm::showEvent(QShowEvent* AEvent)
 {
-    // A skin may have changed the height; the window keeps its own.
-    resize(width(), ClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // A skin may have changed the height; the window keeps its own, unless the message
+    // needs more lines than it holds.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int needed = heightForWidth(width());
+    resize(width(), qMin(qMax(ClientHeight, needed), available.height()));
+    move(available.center() - rect().center());
     QDialog::showEvent(AEvent);
 }

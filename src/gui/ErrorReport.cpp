@@ -10,6 +10,7 @@
 #include "gui/MainForm.h"
 
 #include <QDesktopServices>
+#include <QPlainTextEdit>
 #include <QSettings>
 
 #include <memory>
@@ -24,13 +25,11 @@ QStringList& ActionHistory(TForms* AForms)
     return AForms && AForms->MainForm ? AForms->MainForm->State.ActionHistory : early;
 }
 
-// Every line of the events log window, whichever text control shows it.
+// Every line of the events log window as it shows them.
 QStringList EventsLogLines(TForms* AForms)
 {
-    const QObject* memo = AForms && AForms->LogForm
-        ? AForms->LogForm->findChild<QObject*>(QStringLiteral("mmoLog"))
-        : nullptr;
-    const QString text = memo ? memo->property("plainText").toString() : QString();
+    const QString text
+        = AForms && AForms->LogForm ? AForms->LogForm->mmoLog->toPlainText() : QString();
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 

@@ -12,7 +12,9 @@
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
 #include "gui/LogForm.h"
+#include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
+#include "gui/SignalCloser.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,9 +32,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -60,6 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     BuildLayout();
     ConnectHandlers();
+    SetUpRun();
     FormCreate();
 }
 
@@ -72,7 +73,7 @@ void TMainForm::FormCreate()
     LoadSkin();
     LoadSkinPictures();
     setWindowTitle(QStringLiteral("Quaverly"));
-    dlgopen->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    dlgopen->setDirectory(MusicOrHomeFolder());
     State.ActionHistory = { QStringLiteral("FFLOGGER HISTORY:") };
     FFLogger = std::make_unique<TFFLogger>();
     FFLogger->SetOnLog([this](const void* sender, uint32_t thread, TLogLevel level,
@@ -81,7 +82,6 @@ void TMainForm::FormCreate()
     const int widths[] = { 140, 100, 100, 155, 55 };
     for (int column = 0; column < 5; ++column)
         sgList->setColumnWidth(column, widths[column]);
-    sgList->horizontalHeader()->setFixedHeight(20);
 
     OpenDialogFilter = BuildOpenDialogFilter();
     dlgopen->setNameFilters(ToDialogFilter(OpenDialogFilter).split(QStringLiteral(";;")));
@@ -101,6 +101,7 @@ void TMainForm::FormCreate()
     State.TempFolder = PrepareTempFolder();
     ReadSettings();
     FillProfileBox();
+    FSettingsShown = true;
     LoadMediaLibraries(QStringLiteral("CLM_FFAVLibLoad"));
 }
 
@@ -129,6 +130,7 @@ void TMainForm::LoadSkin()
     QFile sheet(skinFile(QStringLiteral("skin.ini")));
     if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
         // Without a skin the windows keep the platform's look.
+        qWarning("Skin not found: %s", qPrintable(sheet.fileName()));
         qApp->setStyleSheet(QString());
         return;
     }
@@ -160,6 +162,7 @@ void TMainForm::LoadSkinPictures()
 
     TableRowPicture.load(skinFile(QStringLiteral("tablerow.bmp")));
     TableCaptionPicture.load(skinFile(QStringLiteral("tablecolumncaptionbar.bmp")));
+    sgList->SetPictures(TableRowPicture, TableCaptionPicture);
 
     const QPixmap logo(skinFile(QStringLiteral("logo_quaverly.jpg")));
     imgLogo->setPixmap(logo);
@@ -175,9 +178,11 @@ void TMainForm::ReadSettings()
     QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
     const TStoredSettings values
         = ReadStoredSettings(store, static_cast<int>(State.Profiles.size()));
-    if (values.OutputPath)
+    // An empty folder stored by an earlier version would hide the default one.
+    if (values.OutputPath && !values.OutputPath->isEmpty())
         edDestinationFolder->setText(*values.OutputPath);
-    if (values.OpenAudioDialogPath)
+    // A stored folder that is gone leaves the dialog where it starts anyway.
+    if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
         dlgopen->setDirectory(*values.OpenAudioDialogPath);
     State.RecentProfileIndex = values.RecentProfileIndex;
     RestoreLastEditedProfile(values, State.Profiles);
@@ -193,9 +198,14 @@ void TMainForm::FillProfileBox()
 
 void TMainForm::SaveSettings()
 {
+    // A start-up that stopped early showed none of the stored values: they stay as
+    // they are rather than being replaced by empty boxes.
+    if (!FSettingsShown)
+        return;
     QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
     TStoredSettings values;
-    values.OutputPath = edDestinationFolder->text();
+    if (!edDestinationFolder->text().isEmpty())
+        values.OutputPath = edDestinationFolder->text();
     if (!ChosenDialogFolder.isEmpty())
         values.OpenAudioDialogPath = ChosenDialogFolder;
     values.RecentProfileIndex = State.RecentProfileIndex;
@@ -221,6 +231,12 @@ void TMainForm::FormClose()
 
 void TMainForm::Report(const QString& message, const QString& mark)
 {
+    if (TSignalCloser::Ending()) {
+        // The program is ending on a signal: a modal window now would keep it running.
+        qWarning("%s (%s)", qUtf8Printable(message), qUtf8Printable(mark));
+        EventsLog().AddTimed(QStringLiteral("-> ") + message);
+        return;
+    }
     if (FStarting) {
         PendingReports.emplace_back(message, mark);
         return;
@@ -286,23 +302,6 @@ bool TMainForm::PrepareMediaLibraries()
     return true;
 }
 
-void TMainForm::AddButtonClick()
-{
-    if (State.Profiles.empty()) {
-        Report(QStringLiteral("Files cannot be added: no output profile is available. The "
-                              "profile catalogue is missing or holds no profile."),
-            QStringLiteral("CLM_NoProfiles"));
-        return;
-    }
-    if (dlgopen->exec() != QDialog::Accepted)
-        return;
-    const QStringList files = dlgopen->selectedFiles();
-    RememberDialogFolder(files);
-    if (!PrepareMediaLibraries())
-        return;
-    // Listing the chosen files comes with the media list.
-}
-
 void TMainForm::RememberDialogFolder(const QStringList& files)
 {
     if (ChosenDialogFolder.isEmpty() && !files.isEmpty())
@@ -347,6 +346,7 @@ void TMainForm::ConnectHandlers()
     connect(btnOpenFolder, &QPushButton::clicked, this, &TMainForm::OpenOutputFolder);
     connect(sgList, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { pmList->popup(sgList->viewport()->mapToGlobal(at)); });
+    ConnectListHandlers();
 
     connect(cmbProfile, &QComboBox::activated, this, &TMainForm::cmbProfileClick);
     connect(chApplyToAll, &QCheckBox::toggled, this, &TMainForm::chApplyToAllClick);

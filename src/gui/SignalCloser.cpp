@@ -11,6 +11,8 @@ namespace {
 
 // Written by the signal handler, read on the user-interface thread.
 int signalPipe[2] = { -1, -1 };
+// The one closer that exists, if any.
+TSignalCloser* current = nullptr;
 
 void onSignal(int)
 {
@@ -33,6 +35,7 @@ void setHandler(int signal, void (*handler)(int))
 TSignalCloser::TSignalCloser(QObject* parent)
     : QObject(parent)
 {
+    current = this;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     FNotifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
@@ -43,6 +46,7 @@ TSignalCloser::TSignalCloser(QObject* parent)
 
 TSignalCloser::~TSignalCloser()
 {
+    current = nullptr;
     setHandler(SIGTERM, SIG_DFL);
     setHandler(SIGINT, SIG_DFL);
     delete FNotifier;
@@ -57,6 +61,7 @@ void TSignalCloser::SignalArrived()
 {
     char byte;
     [[maybe_unused]] ssize_t got = ::read(signalPipe[1], &byte, 1);
+    FEnding = true;
     // An open dialog runs its own loop and would keep the program alive: close it first.
     for (int tries = 0; tries < 16 && QApplication::activeModalWidget(); ++tries)
         QApplication::activeModalWidget()->close();
@@ -64,4 +69,9 @@ void TSignalCloser::SignalArrived()
         FWindow->close();
     else
         QCoreApplication::quit();
+}
+
+bool TSignalCloser::Ending()
+{
+    return current && current->FEnding;
 }

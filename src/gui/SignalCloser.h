@@ -19,9 +19,14 @@ public:
 
     void SetWindow(QWidget* window) { FWindow = window; }
 
+    // True once a signal has asked the program to end: what still runs while the
+    // window closes must not wait for the user.
+    static bool Ending();
+
 private:
     void SignalArrived();
 
     QPointer<QWidget> FWindow;
     QSocketNotifier* FNotifier = nullptr;
+    bool FEnding = false;
 };

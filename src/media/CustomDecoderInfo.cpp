@@ -45,7 +45,7 @@ std::string CodecNameOf(const AVCodecParameters* APar)
     if (const AVCodec* codec = avcodec_find_decoder(APar->codec_id)) {
         std::string name = Trim(codec->name);
         if (codec->long_name && *codec->long_name)
-            name += "(" + Trim(codec->long_name) + ")";
+            name += FormatText("(%s)", Trim(codec->long_name).c_str());
         return name;
     }
     if (APar->codec_id == AV_CODEC_ID_MPEG2TS)
@@ -293,7 +293,7 @@ std::string TCustomDecoder::StreamLine(int AIndex) const
     if (FFileHandle->iformat->flags & AVFMT_SHOW_IDS)
         line += FormatText("[0x%x]", st->id);
     if (std::string lang = MetadataValue(st->metadata, "language"); !lang.empty())
-        line += "(" + lang + ")";
+        line += FormatText("(%s)", lang.c_str());
     const int gcd = static_cast<int>(av_gcd(st->time_base.num, st->time_base.den));
     line += FormatText(", %d/%d", st->time_base.num / (gcd ? gcd : 1), st->time_base.den / (gcd ? gcd : 1));
     line += ": " + CodecDescription(par);

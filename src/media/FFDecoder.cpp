@@ -157,7 +157,7 @@ bool TFFDecoder::OpenAudioCodec()
         // Decoders that can mix down do so themselves; the others are converted later.
         AVChannelLayout wanted {};
         av_channel_layout_default(&wanted, FDesireAudioChannels);
-        av_opt_set_chlayout(ctx.get(), "downmix", &wanted, 0);
+        av_opt_set_chlayout(ctx.get(), "downmix", &wanted, AV_OPT_SEARCH_CHILDREN);
         av_channel_layout_uninit(&wanted);
         ok = avcodec_open2(ctx.get(), codec, nullptr) >= 0;
     }

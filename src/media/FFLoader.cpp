@@ -6,33 +6,42 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
-#include <libavfilter/avfilter.h>
+#include <libavdevice/version_major.h>
+#include <libavfilter/version_major.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <stdexcept>
+#include <utility>
 
 namespace {
+
+// The libraries that no code calls directly (the device formats and the filters)
+// are not linked: each pulls in about a hundred more shared libraries that every
+// start of a program would pay for. They are opened when a set needs them and stay
+// mapped, since the registered devices live on inside libavformat.
+struct TOnDemand {
+    const char* VersionSymbol;
+    const char* RegisterSymbol; // nullptr: nothing to register
+};
 
 struct TLibraryItem {
     TLibrary Lib;
     const char* Name;
     int Version; // the major version the program was built with
-    unsigned (*RunTimeVersion)(); // the library's own report; none for the C library
-    void (*Fixup)(); // registration after the first load
+    unsigned (*RunTimeVersion)(); // the linked library's own report; none otherwise
+    const TOnDemand* OnDemand; // how to open a library that is not linked
+    void (*Fixup)(); // registration after the first load of a linked library
     void (*Unfix)();
 };
 
 void Nothing()
 {
-}
-void RegisterDevices()
-{
-    avdevice_register_all();
 }
 void StartNetwork()
 {
@@ -43,16 +52,20 @@ void StopNetwork()
     avformat_network_deinit();
 }
 
+const TOnDemand DeviceLibrary { "avdevice_version", "avdevice_register_all" };
+const TOnDemand FilterLibrary { "avfilter_version", nullptr };
+
 const TLibraryItem Libraries[] = {
-    { avCodec, "avcodec", LIBAVCODEC_VERSION_MAJOR, avcodec_version, Nothing, Nothing },
-    { avDevice, "avdevice", LIBAVDEVICE_VERSION_MAJOR, avdevice_version, RegisterDevices, Nothing },
-    { avFilter, "avfilter", LIBAVFILTER_VERSION_MAJOR, avfilter_version, Nothing, Nothing },
-    { avFormat, "avformat", LIBAVFORMAT_VERSION_MAJOR, avformat_version, StartNetwork,
+    { avCodec, "avcodec", LIBAVCODEC_VERSION_MAJOR, avcodec_version, nullptr, Nothing, Nothing },
+    { avDevice, "avdevice", LIBAVDEVICE_VERSION_MAJOR, nullptr, &DeviceLibrary, Nothing, Nothing },
+    { avFilter, "avfilter", LIBAVFILTER_VERSION_MAJOR, nullptr, &FilterLibrary, Nothing, Nothing },
+    { avFormat, "avformat", LIBAVFORMAT_VERSION_MAJOR, avformat_version, nullptr, StartNetwork,
         StopNetwork },
-    { avUtil, "avutil", LIBAVUTIL_VERSION_MAJOR, avutil_version, Nothing, Nothing },
-    { swResample, "swresample", LIBSWRESAMPLE_VERSION_MAJOR, swresample_version, Nothing, Nothing },
-    { swScale, "swscale", LIBSWSCALE_VERSION_MAJOR, swscale_version, Nothing, Nothing },
-    { myUtil, "c", 6, nullptr, Nothing, Nothing }, // always there
+    { avUtil, "avutil", LIBAVUTIL_VERSION_MAJOR, avutil_version, nullptr, Nothing, Nothing },
+    { swResample, "swresample", LIBSWRESAMPLE_VERSION_MAJOR, swresample_version, nullptr, Nothing,
+        Nothing },
+    { swScale, "swscale", LIBSWSCALE_VERSION_MAJOR, swscale_version, nullptr, Nothing, Nothing },
+    { myUtil, "c", 6, nullptr, nullptr, Nothing, Nothing }, // always there
 };
 
 void RequireMembers(TLibraries ALibraries)
@@ -89,17 +102,58 @@ bool TFFLoader::Load(TLibrary ALibrary)
 {
     const TLibraryItem& row = Libraries[ALibrary];
     if (!FLoaded[ALibrary]) {
+        if (row.OnDemand && !Open(ALibrary))
+            return false;
         const int found = RunTimeVersion(ALibrary);
         if (found != row.Version) {
             SetLastErrMsg(FormatText("Load library %s error: %s", LibraryFileName(ALibrary).c_str(),
                 FormatText("major version %d found, %d expected", found, row.Version).c_str()));
+            Close(ALibrary);
             return false;
         }
+        if (row.OnDemand && row.OnDemand->RegisterSymbol)
+            reinterpret_cast<void (*)()>(Symbol(ALibrary, row.OnDemand->RegisterSymbol))();
         row.Fixup();
         FLoaded[ALibrary] = true;
     }
     RunHook(ALibrary);
     return true;
+}
+
+// Opens a library that is not linked and finds the entry points it needs.
+bool TFFLoader::Open(TLibrary ALibrary)
+{
+    const TLibraryItem& row = Libraries[ALibrary];
+    const std::string file = LibraryFileName(ALibrary);
+    std::lock_guard guard(FLock);
+    if (!FHandles[ALibrary])
+        FHandles[ALibrary] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!FHandles[ALibrary]) {
+        FLastErrMsg = FormatText("Load library %s error: %s", file.c_str(), dlerror());
+        return false;
+    }
+    for (const char* symbol : { row.OnDemand->VersionSymbol, row.OnDemand->RegisterSymbol }) {
+        if (symbol && !dlsym(FHandles[ALibrary], symbol)) {
+            FLastErrMsg
+                = FormatText("Load function %s@%s error: %s", symbol, file.c_str(), dlerror());
+            dlclose(std::exchange(FHandles[ALibrary], nullptr));
+            return false;
+        }
+    }
+    return true;
+}
+
+void* TFFLoader::Symbol(TLibrary ALibrary, const char* AName) const
+{
+    std::lock_guard guard(FLock);
+    return FHandles[ALibrary] ? dlsym(FHandles[ALibrary], AName) : nullptr;
+}
+
+void TFFLoader::Close(TLibrary ALibrary)
+{
+    std::lock_guard guard(FLock);
+    if (FHandles[ALibrary])
+        dlclose(std::exchange(FHandles[ALibrary], nullptr));
 }
 
 bool TFFLoader::Load(TLibraries ALibraries)
@@ -140,6 +194,7 @@ void TFFLoader::Unload(TLibrary ALibrary)
 {
     if (FLoaded[ALibrary].exchange(false))
         Libraries[ALibrary].Unfix();
+    Close(ALibrary);
 }
 
 void TFFLoader::Unload(TLibraries ALibraries)
@@ -182,8 +237,10 @@ int TFFLoader::RunTimeVersion(TLibrary ALibrary) const
             return *FTestVersion[ALibrary];
     }
     const TLibraryItem& row = Libraries[ALibrary];
-    return row.RunTimeVersion ? static_cast<int>(AV_VERSION_MAJOR(row.RunTimeVersion()))
-                              : row.Version;
+    unsigned (*report)() = row.OnDemand
+        ? reinterpret_cast<unsigned (*)()>(Symbol(ALibrary, row.OnDemand->VersionSymbol))
+        : row.RunTimeVersion;
+    return report ? static_cast<int>(AV_VERSION_MAJOR(report())) : row.Version;
 }
 
 // The hooks run after every successful load, also of a library loaded before. The

@@ -1,11 +1,12 @@
 #pragma once
 // The process-wide loader of the media libraries.
 //
-// The FFmpeg libraries are linked when the program is built, so "loading" one
-// checks that the library found at run time has the major version that the
-// program was compiled against, runs its registration once and installs the
-// process-wide hooks. The library folder is kept for callers that set it, but the
-// system's loader has already found the libraries by then.
+// The FFmpeg libraries that the code calls are linked when the program is built, so
+// "loading" one checks that the library found at run time has the major version
+// that the program was compiled against, runs its registration once and installs
+// the process-wide hooks. The device and filter libraries are opened at run time by
+// the first set that holds them, with the same check. The library folder is kept for
+// callers that set it; the system's search finds the libraries.
 
 #include <atomic>
 #include <initializer_list>
@@ -66,16 +67,20 @@ public:
     void SetRunTimeVersionForTest(TLibrary ALibrary, std::optional<int> AMajor);
 
 private:
+    bool Open(TLibrary ALibrary);
+    void Close(TLibrary ALibrary);
+    void* Symbol(TLibrary ALibrary, const char* AName) const;
     int RunTimeVersion(TLibrary ALibrary) const;
     void RunHook(TLibrary ALibrary);
     void SetLastErrMsg(std::string AText);
 
     std::atomic<bool> FLoaded[myUtil + 1] = {};
     std::atomic<bool> FInstallLogger = true;
-    mutable std::mutex FLock; // guards the texts and the test versions
+    mutable std::mutex FLock; // guards the texts, the test versions and the handles
     std::string FLastErrMsg;
     std::string FLibraryPath;
     std::optional<int> FTestVersion[myUtil + 1];
+    void* FHandles[myUtil + 1] = {}; // libraries opened at run time
 };
 
 // The one loader of the process.

@@ -114,3 +114,7 @@ T MatchPerStream(
     const TSpecifierOpt* match = MatchPerStreamOpt(list, file, stream);
     return match ? std::get<T>(match->u) : fallback;
 }
+
+// The codec tag -tag asks for a stream: a number (decimal, or hexadecimal after 0x),
+// else its first four characters as a fourcc; 0 when none is asked for.
+uint32_t MatchCodecTag(const TSpecList& list, const AVFormatContext* file, const AVStream* stream);

@@ -134,6 +134,33 @@ TEST(ErrorReporter, UnreachableServerOpensThePercentEncodedMailtoInstead)
     }
 }
 
+TEST(ErrorReporter, DefaultSettingsNameReservedDomainsAndHandTheReportToTheMailProgram)
+{
+    const TMailSettings defaults;
+    for (const QString& address : { defaults.Server, defaults.Mailbox, defaults.Recipient })
+        EXPECT_TRUE(address.endsWith(".example") || address.endsWith(".invalid"))
+            << address.toStdString();
+
+    RecordedUrls desktop;
+    QStringList history { HistoryHeader };
+    EXPECT_FALSE(SendErrorReport(history, {}, "Disk full", "CLM_Terminate", defaults));
+    ASSERT_EQ(desktop.urls.size(), 1u);
+    EXPECT_EQ(desktop.urls[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(desktop.urls[0].path(), defaults.Recipient);
+
+    struct Case {
+        const char* server;
+        bool used;
+    } cases[] = { { "mail.quaverly.example", false }, { "SMTP.Reports.INVALID", false },
+        { "smtp.example.org", false }, { "example", false }, { "", false }, { "127.0.0.1", true },
+        { "mail.example-isp.net", true }, { "smtp.gmx.net", true } };
+    for (const Case& c : cases) {
+        TMailSettings settings;
+        settings.Server = QLatin1String(c.server);
+        EXPECT_EQ(settings.HasServer(), c.used) << c.server;
+    }
+}
+
 TEST(MailSettings, StoredValuesOverrideDefaultsAndBadOnesFallBack)
 {
     testsupport::TempDir dir;

@@ -2,6 +2,7 @@
 #include "app/OpenDialogFilter.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -62,4 +63,40 @@ TEST(OpenDialogFilter, DialogSyntaxKeepsGroupsAndMasks)
     EXPECT_EQ(groups[3], "Advanced Audio Coding (*.aac)");
     EXPECT_EQ(groups[21], "High-definition files (*.mts *.ts *m2ts *.tp)");
     EXPECT_EQ(groups[34], "Raw h.264 video files (*.h.264)");
+}
+
+TEST(Folders, DataIsFoundBesideTheProgramOrInTheInstallTree)
+{
+    TempDir tree;
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share/quaverly/quaverly-profiles");
+    const QString bin = QString::fromStdString((tree / "bin").string());
+    const QString share = QString::fromStdString((tree / "share").string());
+    SetProgramFolder(bin);
+    EXPECT_TRUE(RunsInstalled());
+    EXPECT_EQ(DataFolder(), share + "/quaverly/");
+    EXPECT_EQ(CatalogueFile(), share + "/quaverly/quaverly-profiles/formats.dat");
+    EXPECT_EQ(SkinFolder(), share + "/quaverly/skin-charm");
+    EXPECT_EQ(IconThemeFolder(), share + "/icons/hicolor");
+
+    // A build folder keeps its data beside the programs, and that wins.
+    fs::create_directories(tree / "bin/quaverly-profiles");
+    EXPECT_FALSE(RunsInstalled());
+    EXPECT_EQ(DataFolder(), bin + "/");
+    EXPECT_EQ(CatalogueFile(), bin + "/quaverly-profiles/formats.dat");
+    EXPECT_EQ(IconThemeFolder(), bin + "/icons/hicolor");
+    SetProgramFolder(QString());
+}
+
+TEST(Folders, AnInstalledProgramNeverFallsBackToItsOwnFolder)
+{
+    ScratchHome home;
+    fs::create_directories(home / "Documents");
+    testsupport::writeFile(home / "Documents/Larkspire", "a file in the way");
+    TempDir tree;
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share/quaverly");
+    SetProgramFolder(QString::fromStdString((tree / "bin").string()));
+    EXPECT_EQ(PrepareTempFolder(), QDir::tempPath());
+    SetProgramFolder(QString());
 }

@@ -1,4 +1,6 @@
+#include "CoreApplication.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "EnsureApplication.h"
 
 #include "media/FFLogger.h"
 #include "media/ManualResetEvent.h"
@@ -7,26 +9,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-} // namespace
 
 TEST(QtMainThreadDispatcher, WorkerLinesReachOnLogInTheEventLoop)
 {

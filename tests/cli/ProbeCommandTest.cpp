@@ -29,6 +29,9 @@ TEST(QuaverlyCliTest, UsageErrorsAndHelp)
     EXPECT_NE(out.find("probe "), std::string::npos);
     EXPECT_EQ(runProgram({ cli(), "probe", "--help" }, &out), 0);
     EXPECT_NE(out.find("Usage: quaverly-cli probe FILE..."), std::string::npos);
+
+    EXPECT_EQ(runProgram({ cli(), "--version" }, &out), 0);
+    EXPECT_EQ(out, "Quaverly 1.0\n");
 }
 
 TEST(QuaverlyCliTest, ProbeDescribesEveryFileAndFailsForTheBadOnes)

@@ -178,14 +178,38 @@ TEST_F(EncoderTest, AJobWithoutOutputFailsAndTheRunGoesOn)
     EXPECT_EQ(events.back().info.TaskIndex, -1);
 }
 
-TEST_F(EncoderTest, PauseHoldsTheWorkerAndStopReleasesIt)
+// Reading at native speed, the job's position moves on steadily unless it is held.
+TEST_F(EncoderTest, PauseHoldsTheJobAndResumeLetsItGoOn)
 {
-    AddJobs(2, "long.wav", ".mp3");
+    ASSERT_EQ(FEncoder.AddTask((Shared() / "long.wav").string(), "-re"), 0) << FEncoder.LastErrMsg();
+    ASSERT_GE(FEncoder.SetOutput(0, Output(0, ".mp3").string()), 0) << FEncoder.LastErrMsg();
+    std::atomic<int64_t> position { 0 };
+    FEncoder.SetTriggerEventInMainThread(false);
+    FEncoder.SetProgressInterval(100);
+    FEncoder.OnProgress
+        = [&](TCustomEncoder*, const TProgressInfo* AInfo) { position = AInfo->CurrentDuration; };
+    // Waits up to 10 s for the position to pass AAfter.
+    auto moves = [&](int64_t AAfter) {
+        for (int i = 0; i < 200 && position <= AAfter; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return position > AAfter;
+    };
     TEventLog log(FEncoder);
-    FEncoder.Start(2);
+    FEncoder.Start(1);
+    ASSERT_TRUE(moves(0));
     FEncoder.Pause();
     EXPECT_TRUE(FEncoder.Paused());
     EXPECT_THROW(FEncoder.ClearTasks(), std::runtime_error);
+    // Let the round under way end before the position is taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t held = position;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(position, held);
+    FEncoder.Resume();
+    EXPECT_FALSE(FEncoder.Paused());
+    EXPECT_TRUE(moves(held));
+    // A stop also releases a paused job.
+    FEncoder.Pause();
     FEncoder.Stop(true);
     log.WaitFinal();
     EXPECT_TRUE(FEncoder.Paused());
@@ -194,8 +218,19 @@ TEST_F(EncoderTest, PauseHoldsTheWorkerAndStopReleasesIt)
             EXPECT_FALSE(e.info.Finished);
         }
     }
-    FEncoder.Resume();
-    EXPECT_FALSE(FEncoder.Paused());
+}
+
+// File names given as C strings (string literals among them) take the file-name forms
+// with their options, never the stream forms.
+TEST_F(EncoderTest, CStringFileNamesReachTheFileForms)
+{
+    const std::string input = (Shared() / "short.wav").string();
+    const std::string output = Output(0).string();
+    ASSERT_EQ(FEncoder.AddTask(input.c_str(), "-ss 0.5", ""), 0) << FEncoder.LastErrMsg();
+    ASSERT_EQ(FEncoder.AddInput(0, input.c_str(), "", ""), 1) << FEncoder.LastErrMsg();
+    ASSERT_GE(FEncoder.SetOutput(0, output.c_str(), "-Join", ""), 0) << FEncoder.LastErrMsg();
+    FEncoder.Start(0);
+    EXPECT_NEAR(DecodeAudio(Output(0)).seconds(), 1.5, 0.001);
 }
 
 TEST_F(EncoderTest, AnEndedRunRefusesChangesUntilClearTasks)

@@ -149,6 +149,52 @@ TEST(JobTest, JoinPutsInputsEndToEnd)
     EXPECT_EQ(indices, (std::vector<int> { 0, 1, -1 })) << ::testing::PrintToString(indices);
 }
 
+// A later input of a join starts where asked, not where its seek landed, whatever the
+// format's seeking precision.
+TEST(JobTest, JoinedInputsStartWhereAsked)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 2.0);
+    makeTone(dir / "b.wav", 4.0, 44100, 2, { "-b", "16" });
+    for (std::string ext : { ".wav", ".flac", ".mp3", ".ogg", ".opus" }) {
+        fs::path b = dir / ("b" + ext);
+        if (ext != ".wav")
+            testsupport::encodeAudio(dir / "b.wav", b);
+        auto r = RunJob(
+            { { dir / "a.wav", {} }, { b, Parsed("-ss 1.3") } }, dir / "out.wav", {}, true);
+        ASSERT_TRUE(r.finished) << ext << ": " << r.error;
+        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), 2.0 + DecodeAudio(b).seconds() - 1.3,
+            0.005)
+            << ext;
+    }
+}
+
+// A duration given with an input limits the output as a whole; one given with a later
+// input replaces it, and the log says so.
+TEST(JobTest, ADurationReplacedByALaterInputIsReported)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 4.0);
+    struct {
+        const char* first;
+        const char* second;
+        bool warned;
+        double seconds;
+    } cases[] = { { "-t 3", "-t 2", true, 2.0 }, { "-t 3", "", false, 3.0 },
+        { "-t 3", "-t 3", false, 3.0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        TLogCapture log;
+        auto r = RunJob({ { dir / "a.wav", Parsed(c.first) }, { dir / "a.wav", Parsed(c.second) } },
+            dir / "out.wav", {}, true);
+        ASSERT_TRUE(r.finished) << r.error;
+        EXPECT_EQ(log.Contains("The duration 2.000 s given with input #1 replaces the duration "
+                               "3.000 s given before it"),
+            c.warned);
+        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), c.seconds, 0.001);
+    }
+}
+
 TEST(JobTest, SampleRateAndFormatFallBackToWhatTheEncoderSupports)
 {
     TempDir dir;
@@ -191,6 +237,30 @@ TEST(JobTest, EncoderProblemsAreReported)
     EXPECT_EQ(r.error, "transcode_init() error: Invalid argument");
     EXPECT_TRUE(log.Contains("Error while opening encoder for output stream #0:0 (Audio)"));
     EXPECT_FALSE(fs::exists(dir / "bad.flac"));
+}
+
+TEST(JobTest, ExperimentalEncodersAreRefusedUnlessAskedFor)
+{
+    TempDir dir;
+    makeTone(dir / "in.wav", 1.0);
+    struct {
+        std::string codec, file, instead;
+    } cases[] = { { "vorbis", "out.ogg", "libvorbis" }, { "opus", "out.opus", "libopus" } };
+    for (const auto& c : cases) {
+        auto r = RunJob({ { dir / "in.wav", {} } }, dir / c.file, Parsed("-c:a " + c.codec));
+        EXPECT_FALSE(r.finished);
+        EXPECT_EQ(r.error,
+            "encoder \"" + c.codec
+                + "\" is experimental and might produce bad results.\r\n"
+                  "Add \"-strict experimental\" if you want to use it.\r\n"
+                  "Or use the non experimental encoder \""
+                + c.instead + "\"");
+        EXPECT_FALSE(fs::exists(dir / c.file));
+    }
+    auto r = RunJob(
+        { { dir / "in.wav", {} } }, dir / "out.ogg", Parsed("-c:a vorbis -strict experimental"));
+    ASSERT_TRUE(r.finished) << r.error;
+    EXPECT_NEAR(DecodeAudio(dir / "out.ogg").seconds(), 1.0, 0.05);
 }
 
 TEST(JobTest, EmptyOutputIsDeleted)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using testsupport::makeTone;
@@ -49,6 +50,43 @@ TEST(LoopTest, SeveralFramesInOnePacketAreReportedOnceAsAWarning)
     EXPECT_EQ(log.Count(text, llWarning), 1);
     EXPECT_GE(log.Count(text, llVerbose), 1);
     EXPECT_EQ(DecodeAudio(dir / "out.wav").samples, DecodeAudio(dir / "in.wav").samples);
+}
+
+// An MP3 decoder gives planar float frames. The hook must get them interleaved: here the
+// right channel is silent, so every second sample must be near zero.
+TEST(LoopTest, TheAudioHookGetsInterleavedSamplesFromAPlanarDecoder)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2",
+                  (dir / "left.wav").string(), "synth", "1", "sine", "440", "vol", "0.5",
+                  "remix", "1", "0" },
+                  &out),
+        0)
+        << out;
+    testsupport::encodeAudio(dir / "left.wav", dir / "left.mp3");
+    std::vector<AVSampleFormat> formats;
+    int64_t bytes = 0;
+    double left = 0, right = 0;
+    auto r = RunJob({ { dir / "left.mp3", {} } }, dir / "out.wav", {}, false,
+        [&](TCustomFFmpeg& AJob) {
+            AJob.FOnAudioHook = [&](TCustomFFmpeg*, const uint8_t* AData, AVSampleFormat AFormat,
+                                    int AChannels, int, int ASize, int64_t) {
+                formats.push_back(AFormat);
+                bytes += ASize;
+                ASSERT_EQ(AChannels, 2);
+                const auto* samples = reinterpret_cast<const float*>(AData);
+                for (size_t i = 0; i + 1 < size_t(ASize) / sizeof(float); i += 2) {
+                    left += samples[i] * samples[i];
+                    right += samples[i + 1] * samples[i + 1];
+                }
+            };
+        });
+    ASSERT_TRUE(r.finished) << r.error;
+    ASSERT_FALSE(formats.empty());
+    EXPECT_EQ(std::count(formats.begin(), formats.end(), AV_SAMPLE_FMT_FLT), formats.size());
+    EXPECT_EQ(bytes, DecodeAudio(dir / "out.wav").samples * 2 * int64_t(sizeof(float)));
+    EXPECT_GT(left, 1000 * right);
 }
 
 } // namespace

@@ -48,12 +48,8 @@ protected:
         store.sync();
         forms = std::make_unique<TForms>();
         // The events log as its window shows it.
-        auto* memo = forms->LogForm->findChild<QPlainTextEdit*>(QStringLiteral("mmoLog"));
-        if (!memo) {
-            memo = new QPlainTextEdit(forms->LogForm.get());
-            memo->setObjectName(QStringLiteral("mmoLog"));
-        }
-        memo->setPlainText(QStringLiteral("10:00:00-> Conversion started.\n10:00:01-> Failed"));
+        forms->LogForm->mmoLog->setPlainText(
+            QStringLiteral("10:00:00-> Conversion started.\n10:00:01-> Failed"));
     }
 
     QStringList& history() { return forms->MainForm->State.ActionHistory; }
@@ -87,6 +83,27 @@ TEST(ErrorForm, ShowsTheMessageInItsFixedLayout)
     EXPECT_EQ(form.ShowReport(QStringLiteral("Disk full"), nullptr), QDialog::Rejected);
     EXPECT_EQ(form.lblErrorText->text(), QStringLiteral("Disk full"));
     EXPECT_EQ(shownSize, QSize(500, 118));
+}
+
+TEST(ErrorForm, GrowsToShowALongMessageWhole)
+{
+    TErrorForm form;
+    QStringList lines;
+    for (int i = 1; i <= 8; ++i)
+        lines
+            << QStringLiteral("Conversion terminated with error: line %1 of a long message").arg(i);
+    bool whole = false;
+    whenShown(form, [&] {
+        const QLabel* text = form.lblErrorText;
+        // Every line of the message lies inside the window, above the report note.
+        whole = text->height() >= text->heightForWidth(text->width())
+            && text->geometry().bottom() < form.lblReport->geometry().top()
+            && form.lblReport->geometry().bottom() < form.PreviewButton->geometry().top();
+        form.spSkinButton1->click();
+    });
+    form.ShowReport(lines.join('\n'), nullptr);
+    EXPECT_TRUE(whole);
+    EXPECT_GT(form.height(), 118);
 }
 
 TEST_F(ErrorReportTest, CancelSendsNothingAndSendMailsTheWholeHistory)

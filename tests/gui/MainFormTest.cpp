@@ -1,19 +1,22 @@
 #include "gui/MainForm.h"
 #include "app/Decryptor.h"
 #include "app/Folders.h"
+#include "app/MediaProbe.h"
+#include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
 #include "support/TestSupport.h"
+#include "FreshSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -21,24 +24,13 @@
 #include <memory>
 
 namespace fs = std::filesystem;
-using testsupport::ScratchHome;
 using testsupport::TempDir;
 
 namespace {
 
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
-
 // A main window started with a fresh home and settings store.
-class MainFormTest : public testing::Test {
+class MainFormTest : public testing::Test, protected FreshSettings {
 protected:
-    MainFormTest()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home.config()));
-    }
-
     std::unique_ptr<QSettings> store() const
     {
         return std::make_unique<QSettings>(QStringLiteral("Larkspire"), QStringLiteral("Quaverly"));
@@ -49,21 +41,20 @@ protected:
     // Items as the media list will hold them: one minute each, on profile 0.
     static void listItems(TMainForm& form, int count)
     {
-        form.State.AudioFiles.assign(static_cast<size_t>(count), TAudioFile {});
-        for (TAudioFile& file : form.State.AudioFiles) {
-            file.TrimmedLength = 60'000'000;
-            file.TimeEnd = file.TrimmedLength;
+        for (int i = 0; i < count; ++i) {
+            TProbedFile file;
+            file.Item.Source = QStringLiteral("/music/%1.mp3").arg(i);
+            file.Loaded = true;
+            file.Item.TrimmedLength = 60'000'000;
+            form.State.AudioFiles.Add(file, 0, false);
         }
-        form.sgList->setRowCount(count);
-        form.sgList->setCurrentCell(count - 1, 0);
+        form.SelectItem(count - 1);
     }
 
     static double estimate(const QString& bitRate, int seconds)
     {
         return bitRate.toDouble() / 1000 * 0.125 * seconds / 1024;
     }
-
-    ScratchHome home;
 };
 
 } // namespace
@@ -158,6 +149,8 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
             testsupport::writeFile(program / "quaverly-profiles/formats.dat",
                 Complemented(QByteArray(c.plain)).toStdString());
         }
+        store()->setValue("OutputPath", "/srv/Music");
+        store()->setValue("recentprofileind", 4);
         SetProgramFolder(q(program.path()));
         auto form = start();
         SetProgramFolder(q(testsupport::programDir()));
@@ -180,7 +173,70 @@ TEST_F(MainFormTest, BrokenCatalogueSkipsTheRestOfTheStartup)
         ASSERT_EQ(form->PendingReports.size(), 1u);
         EXPECT_EQ(form->PendingReports[0].second, "CLM_NoProfiles");
         EXPECT_TRUE(form->PendingReports[0].first.contains("profile"));
+
+        // Closing writes nothing over what the boxes never showed.
+        form->close();
+        EXPECT_EQ(store()->value("OutputPath").toString(), "/srv/Music");
+        EXPECT_EQ(store()->value("recentprofileind").toInt(), c.loadFails ? 4 : 0);
+        store()->clear();
         fs::remove_all(home / "Documents");
+    }
+}
+
+TEST_F(MainFormTest, AnEmptyOutputFolderIsNeitherReadNorStored)
+{
+    // Stored empty by an earlier version: the default folder is shown instead.
+    store()->setValue("OutputPath", "");
+    auto form = start();
+    EXPECT_EQ(form->edDestinationFolder->text(), q(home / "Documents/Larkspire/Quaverly/Output"));
+    form->close();
+    EXPECT_EQ(
+        store()->value("OutputPath").toString(), q(home / "Documents/Larkspire/Quaverly/Output"));
+
+    // No documents folder can be made, so there is no folder to show or store.
+    store()->clear();
+    fs::remove_all(home / "Documents");
+    testsupport::writeFile(home / "Documents", "not a folder");
+    form.reset();
+    form = start();
+    EXPECT_EQ(form->edDestinationFolder->text(), "");
+    form->close();
+    EXPECT_FALSE(store()->contains("OutputPath"));
+    EXPECT_TRUE(store()->contains("recentprofileind"));
+}
+
+TEST_F(MainFormTest, OpenDialogFitsOnAScreenAndStartsInAFolderThatExists)
+{
+    struct Case {
+        const char* name;
+        bool musicFolder;
+        const char* stored; // OpenAudioDialogPath; nullptr: none stored
+        const char* expected; // relative to home
+    } cases[] = {
+        { "music folder", true, nullptr, "Music" },
+        { "no music folder", false, nullptr, "" },
+        { "stored folder", true, "Songs", "Songs" },
+        { "stored folder gone", false, "Gone", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / "Music");
+        if (c.musicFolder)
+            fs::create_directories(home / "Music");
+        fs::create_directories(home / "Songs");
+        if (c.stored)
+            store()->setValue("OpenAudioDialogPath", q(home / c.stored));
+        else
+            store()->remove("OpenAudioDialogPath");
+        auto form = start();
+        EXPECT_EQ(
+            form->dlgopen->directory().absolutePath(), QDir(q(home / c.expected)).absolutePath());
+        // The groups keep every mask, but the dialog fits on a 1280-pixel screen.
+        EXPECT_EQ(form->dlgopen->nameFilters().size(), 37);
+        form->dlgopen->show();
+        EXPECT_LE(form->dlgopen->width(), 1280);
+        EXPECT_LE(form->dlgopen->minimumSizeHint().width(), 1280);
+        form->dlgopen->hide();
     }
 }
 

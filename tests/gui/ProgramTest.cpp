@@ -11,24 +11,34 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Starts the program in a fresh home and waits until its start-up has made the
+// temporary folder, late in the start-up and after the signal handlers.
+void startInHome(QProcess& program, const testsupport::TempDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QString::fromStdString((testsupport::programDir() / "quaverly").string()));
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fs::is_directory(home / "Documents/Larkspire/Quaverly/Temp"); }, 20000));
+}
+
+} // namespace
+
 TEST(Program, EndsCleanlyOnSignalsAndSavesItsSettings)
 {
     for (int signal : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(signal);
         testsupport::TempDir home;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QString::fromStdString((testsupport::programDir() / "quaverly").string()));
-        ASSERT_TRUE(program.waitForStarted());
-
-        // The temporary folder is made late in the start-up, after the signal handlers.
+        ASSERT_NO_FATAL_FAILURE(startInHome(program, home));
         const fs::path base = home / "Documents/Larkspire/Quaverly";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_directory(base / "Temp"); }, 20000));
         EXPECT_TRUE(fs::is_directory(base / "Output"));
         ::kill(static_cast<pid_t>(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(20000));
@@ -41,4 +51,23 @@ TEST(Program, EndsCleanlyOnSignalsAndSavesItsSettings)
         EXPECT_EQ(stored.value("OutputPath").toString().toStdString(), (base / "Output").string());
         EXPECT_EQ(stored.value("recentprofileind").toString(), "0");
     }
+}
+
+TEST(Program, OneSignalEndsItAlsoWhenTheSettingsCannotBeWritten)
+{
+    testsupport::TempDir home;
+    // A folder where the settings file belongs cannot be written, not even by root.
+    fs::create_directories(home / ".config/Larkspire/Quaverly.conf");
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(startInHome(program, home));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(10000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "still running after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    // The failure is logged instead of being shown in a window nobody will answer.
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(errors.contains("Error writing data to Registry (CLM_RegDataWrite)"))
+        << errors.toStdString();
 }

@@ -176,6 +176,21 @@ TEST_F(FFDecoderTest, ConvertsOtherRatesAndChannelCountsWithoutLosingTheTail)
     }
 }
 
+// A decoder that can mix down by itself is asked for the wanted channel count, so the
+// converter only changes the sample format.
+TEST_F(FFDecoderTest, DecodersThatMixDownAreAskedForTheWantedChannelCount)
+{
+    const auto file = dir / "surround.ac3";
+    testsupport::runGstLaunch("audiotestsrc num-buffers=20 ! "
+                              "audio/x-raw,channels=6,rate=44100,channel-mask=(bitmask)0x3f ! "
+                              "avenc_ac3 ! filesink location="
+        + file.string());
+    LogCapture log;
+    ASSERT_TRUE(decoder.LoadFile(file));
+    EXPECT_FALSE(decodeAll(decoder).empty());
+    EXPECT_TRUE(log.has("need resample 2 channels @ 44100 Hz to 2 channels @ 44100 Hz"));
+}
+
 TEST_F(FFDecoderTest, ReadAudioHandsOutOneChunkAtATime)
 {
     ASSERT_TRUE(decoder.LoadFile(encode("flac")));

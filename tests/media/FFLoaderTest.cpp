@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -71,6 +72,17 @@ TEST_F(FFLoaderTest, FailingMemberUnloadsTheWholeSet)
 
     loader.SetRunTimeVersionForTest(avFilter, std::nullopt);
     EXPECT_TRUE(loader.Load(AllLibraries)) << loader.LastErrMsg();
+}
+
+TEST_F(FFLoaderTest, DeviceLibraryIsOpenedWithTheSetAndRegistersItsFormats)
+{
+    ASSERT_TRUE(FFLoader().Load(AllLibraries)) << FFLoader().LastErrMsg();
+    EXPECT_TRUE(FFLoader().Loaded(avDevice));
+    // The input devices (here the filter-graph source) are known to the format library.
+    EXPECT_NE(av_find_input_format("lavfi"), nullptr);
+    FFLoader().Unload(AllLibraries);
+    EXPECT_EQ(NotLoadedText(TLibraries { avFilter }), "Library avfilter not loaded.");
+    ASSERT_TRUE(FFLoader().Load(avFilter)) << FFLoader().LastErrMsg();
 }
 
 TEST_F(FFLoaderTest, EveryLoadOfAvUtilInstallsTheLogCallback)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Start-up time, medians of BENCH_RUNS (default 20) runs, in milliseconds of wall-clock
+# time and of processor time (user + system; on a busy machine wall-clock time mostly
+# measures the wait for a processor):
+#  - `quaverly-cli probe` on a one-second file, as built, and the same with the device
+#    and filter libraries loaded at start as well (as a program linked against them
+#    pays on every start);
+#  - the window, from launch until it is on screen (under Xvfb at 1280x800 when no
+#    display is set; needs xwininfo).
+# Usage: bench/startup.sh [BUILD_DIR]
+if [ -z "${DISPLAY:-}" ] && [ -z "${STARTUP_BENCH_NO_XVFB:-}" ]; then
+  exec env STARTUP_BENCH_NO_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+runs="${BENCH_RUNS:-20}"
+gui="$(dirname "$cli")/quaverly"
+ticks=$(getconf CLK_TCK)
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Runs a command printing "wall cpu" $runs times; prints the median of each column.
+medians() {
+  local rows
+  rows=$(for _ in $(seq "$runs"); do "$@"; done)
+  for column in 1 2; do
+    echo "$rows" | awk -v c="$column" '{ print $c }' | sort -n |
+      awk '{ t[NR] = $1 } END { printf "%s ", t[int((NR + 1) / 2)] }'
+  done
+}
+
+probe_once() {
+  local TIMEFORMAT='%R %U %S' t
+  t=$({ time env "$@" "$cli" probe "$work/short.wav" >/dev/null 2>&1; } 2>&1)
+  echo "$t" | awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }'
+}
+
+# Qt also makes a hidden 1x1 window of the same name; the main window has a class.
+main_window_viewable() {
+  local id
+  id=$(xwininfo -root -tree 2>/dev/null | awk '/"Quaverly": \("quaverly"/ { print $1; exit }')
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable
+}
+
+# Launch to the main window being viewable; the program is ended afterwards.
+window_once() {
+  local start pid shown cpu
+  start=$(now_ms)
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$gui" >/dev/null 2>&1 &
+  pid=$!
+  until main_window_viewable; do
+    kill -0 "$pid" 2>/dev/null || { echo "quaverly ended before its window showed" >&2; return 1; }
+    sleep 0.002
+  done
+  shown=$(now_ms)
+  cpu=$(awk -v hz="$ticks" '{ print int(($14 + $15) * 1000 / hz) }' "/proc/$pid/stat")
+  echo "$((shown - start)) $cpu"
+  kill "$pid"
+  wait "$pid" 2>/dev/null
+}
+
+sox -n -r 44100 -c 2 "$work/short.wav" trim 0 1
+mkdir -p "$work/home"
+preload="$(ldconfig -p | awk '/libavdevice\.so\.[0-9]+ |libavfilter\.so\.[0-9]+ / { print $NF }' |
+  sort -u | paste -sd:)"
+
+echo "shared libraries at start: $(ldd "$cli" | wc -l) (quaverly-cli), $(ldd "$gui" | wc -l) (quaverly)"
+echo "                                          wall ms  cpu ms"
+printf "probe, as built:                          %s\n" "$(medians probe_once)"
+printf "probe, device and filter loaded at start: %s\n" "$(medians probe_once LD_PRELOAD="$preload")"
+if [ -x "$gui" ] && command -v xwininfo >/dev/null; then
+  window_once >/dev/null # the first start makes the documents folders
+  printf "window, launch to shown:                  %s\n" "$(medians window_once)"
+fi

@@ -1,0 +1,348 @@
+// Starting a run: the output folder, the jobs with their option strings and names,
+// pause, resume and stop.
+#include "app/ConversionRun.h"
+
+#include "app/EventsLog.h"
+#include "app/OutputNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxJoinedFiles = 20;
+
+const TProfile& NoProfile()
+{
+    static const TProfile profile;
+    return profile;
+}
+
+std::string Utf8(const QString& AText)
+{
+    return AText.toUtf8().toStdString();
+}
+
+} // namespace
+
+bool IsSecondPhase(TRunKind AKind)
+{
+    return AKind == rkJoinSecond || AKind == rkMixSecond;
+}
+
+TRunKind RunKindOf(bool AJoinAllMusic, bool AMixAllMusic, bool AJoinConvertedFilesNow, bool AMixNow)
+{
+    if (AMixNow)
+        return rkMixSecond;
+    if (AJoinAllMusic)
+        return AJoinConvertedFilesNow ? rkJoinSecond : rkJoinFirst;
+    return AMixAllMusic ? rkMixFirst : rkPlain;
+}
+
+int VolumeNumber(int APercent)
+{
+    // The default rounding mode rounds halves to the even neighbour.
+    return static_cast<int>(std::nearbyint(APercent * 256.0 / 100.0));
+}
+
+TConversionRun::TConversionRun(
+    TFFEncoder& AEncoder, TRunHost& AHost, TPhaseFlags AFlags, QObject* AParent)
+    : QObject(AParent)
+    , FEncoder(AEncoder)
+    , FHost(AHost)
+    , FFlags(AFlags)
+{
+    FEncoder.OnProgress
+        = [this](TCustomEncoder*, const TProgressInfo* AInfo) { FFEncoderProgress(*AInfo); };
+    FEncoder.OnTerminate
+        = [this](TCustomEncoder*, const TTerminateInfo& AInfo) { FFEncoderTerminate(AInfo); };
+}
+
+TConversionRun::~TConversionRun()
+{
+    // The jobs' last events find the run ended and change nothing.
+    FRunning = false;
+    FEncoder.Stop(true);
+    FEncoder.OnProgress = nullptr;
+    FEncoder.OnTerminate = nullptr;
+}
+
+void TConversionRun::SetPhaseSetUp(TRunKind AKind, TPhaseSetUp ASetUp)
+{
+    FSetUps[AKind] = std::move(ASetUp);
+}
+
+const TProfile& TConversionRun::ProfileOf(int AItem) const
+{
+    const int index = FItems[static_cast<size_t>(AItem)].ProfileInd;
+    return index >= 0 && static_cast<size_t>(index) < FProfiles.size()
+        ? FProfiles[static_cast<size_t>(index)]
+        : NoProfile();
+}
+
+QString TConversionRun::IntermediateFile(int AItem) const
+{
+    return FTempFolder + QStringLiteral("/mus") + QString::number(AItem + 1) + QStringLiteral(".wav");
+}
+
+QString TConversionRun::JoinOutputFile() const
+{
+    const int last = static_cast<int>(FItems.size()) - 1;
+    TTakenNames taken(FItems);
+    return taken.Claim(FOutputFolder, FItems.back().DestinationTitle, ProfileOf(last).FormatExt);
+}
+
+QString TConversionRun::MixOutputFile() const
+{
+    TTakenNames taken(FItems);
+    return taken.Claim(FOutputFolder, FItems.front().DestinationTitle, ProfileOf(0).FormatExt);
+}
+
+void TConversionRun::AppendOutputOption(int AItem, const QString& APiece)
+{
+    OutputOptionsList[static_cast<size_t>(AItem)].Options += " " + Utf8(APiece);
+}
+
+void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
+    const QString& ABitRate, int AVolumePercent, std::optional<int64_t> ALength)
+{
+    AppendOutputOption(AItem, QStringLiteral("-c:a ") + ACodec);
+    AppendOutputOption(AItem, QStringLiteral("-ac ") + AProfile.Channel);
+    AppendOutputOption(AItem, QStringLiteral("-ar ") + AProfile.SampleRate);
+    if (!ABitRate.isEmpty())
+        AppendOutputOption(AItem, QStringLiteral("-b:a ") + ABitRate);
+    AppendOutputOption(
+        AItem, QStringLiteral("-vol ") + QString::number(VolumeNumber(AVolumePercent)));
+    if (ALength)
+        AppendOutputOption(AItem, QStringLiteral("-t_microsecond ") + QString::number(*ALength));
+}
+
+void TConversionRun::AppendProfileOptions(
+    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
+{
+    AppendAudioOptions(AItem, AProfile.AudioCodecName, AProfile, AProfile.AudioBitRate,
+        AVolumePercent, ALength);
+    // The catalogue's extra parameters keep pictures, subtitles and data out of audio
+    // files ("-vn -sn -dn").
+    if (const QString extra = AProfile.ExtraParam.trimmed(); !extra.isEmpty())
+        AppendOutputOption(AItem, extra);
+}
+
+void TConversionRun::AppendIntermediateOptions(
+    int AItem, const TProfile& AProfile, int AVolumePercent, int64_t ALength)
+{
+    AppendAudioOptions(
+        AItem, QStringLiteral("pcm_s16le"), AProfile, QString(), AVolumePercent, ALength);
+    AppendOutputOption(AItem, QStringLiteral("-vn -sn -dn"));
+}
+
+void TConversionRun::ConvertButtonClick()
+{
+    if (FRunning) {
+        // Also offered by the menu while a run goes: only a paused run is affected.
+        if (FEncoder.Paused())
+            Resume();
+        return;
+    }
+    const TAudioFiles& items = FHost.AudioFiles();
+    if (items.empty())
+        return;
+    if (FFlags.JoinAllMusic && items.size() >= kMaxJoinedFiles) {
+        FHost.ShowWarning(QStringLiteral("Cannot merge more than 20 files."));
+        return;
+    }
+    if (!ChooseOutputFolder())
+        return;
+    FHost.StopPreview();
+    BeginPhase(RunKindOf(
+        FFlags.JoinAllMusic, FFlags.MixAllMusic, FFlags.JoinConvertedFilesNow, FFlags.MixNow));
+    if (IsSecondPhase(FKind) ? !SetUpSecondPhase() : !SetUpItemJobs()) {
+        Finish();
+        return;
+    }
+    if (FEncoder.TasksCount() == 0) {
+        FinishWithoutJobs();
+        return;
+    }
+    StartPhase(FKind == rkMixSecond ? 95 : 0);
+}
+
+bool TConversionRun::ChooseOutputFolder()
+{
+    FOutputFolder = FHost.OutputFolderText();
+    FTempFolder = FHost.TempFolder();
+    if (QFileInfo(FOutputFolder).isDir())
+        return true;
+    FHost.ShowWarning(
+        QStringLiteral("Output folder does not exit. Converting to \"%1\".").arg(FTempFolder));
+    if (!QFileInfo(FTempFolder).isDir() && !QDir().mkpath(FTempFolder)) {
+        FHost.ShowWarning(QStringLiteral(
+            "Could not create temporary directory. Please choose another output folder."));
+        return false;
+    }
+    FOutputFolder = FTempFolder;
+    return true;
+}
+
+void TConversionRun::BeginPhase(TRunKind AKind)
+{
+    FKind = AKind;
+    // A second phase belongs to the run of its first phase.
+    if (!IsSecondPhase(AKind)) {
+        FFailed = 0;
+        FStopped = false;
+    }
+    FItems = FHost.AudioFiles();
+    FProfiles = FHost.Profiles();
+    FEncoder.ClearTasks();
+    InputOptionsList.assign(FItems.size(), TInputOptions {});
+    OutputOptionsList.assign(FItems.size(), TOutputOptions {});
+    FTaskItems.clear();
+    FTargets.clear();
+    FTargetsBefore.clear();
+    FShares.clear();
+    FOutcomes.clear();
+    FSetUpReported = false;
+}
+
+bool TConversionRun::SetUpItemJobs()
+{
+    if (FKind != rkPlain)
+        QDir().mkpath(FTempFolder);
+    AssignTargets();
+    for (int k = 0; k < static_cast<int>(FItems.size()); ++k) {
+        if (SetUpItemJob(k))
+            continue;
+        // An item of a join or a mix cannot be left out of the combined file.
+        if (FKind != rkPlain)
+            return false;
+        ++FFailed;
+        emit JobEnded(k, joFailed, FSetUpError);
+    }
+    return true;
+}
+
+void TConversionRun::AssignTargets()
+{
+    TTakenNames taken(FItems);
+    for (int k = 0; k < static_cast<int>(FItems.size()); ++k) {
+        const TAudioFile& item = FItems[static_cast<size_t>(k)];
+        QString target = FKind == rkPlain
+            ? taken.Claim(FOutputFolder, item.DestinationTitle, ProfileOf(k).FormatExt)
+            : IntermediateFile(k);
+        const QFileInfo before(target);
+        FTargetsBefore.push_back(before.exists()
+                ? std::optional<int64_t>(before.lastModified().toMSecsSinceEpoch())
+                : std::nullopt);
+        // An intermediate file left by an earlier run must not stand in for an item
+        // whose job fails in this one.
+        if (FKind != rkPlain && before.exists() && !taken.IsSource(target))
+            QFile::remove(target);
+        FTargets.push_back(std::move(target));
+    }
+}
+
+bool TConversionRun::SetUpItemJob(int AItem)
+{
+    const TAudioFile& item = FItems[static_cast<size_t>(AItem)];
+    TInputOptions& input = InputOptionsList[static_cast<size_t>(AItem)];
+    TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
+    input.FileName = Utf8(item.Source);
+    output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
+    const int64_t length = item.TimeEnd - item.TimeStart;
+    if (FKind == rkPlain)
+        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, length);
+    else
+        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, length);
+    input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
+    const int task = FEncoder.AddTask(input.FileName, &input);
+    if (task < 0) {
+        SetUpFailed(QString(), QStringLiteral("CLM_FFAddTaskToMerged"));
+        return false;
+    }
+    if (FEncoder.SetOutput(task, output.FileName, &output) < 0) {
+        SetUpFailed(
+            QStringLiteral("Cannot set output file: "), QStringLiteral("CLM_SetOutputFile"));
+        FEncoder.RemoveTask(task);
+        return false;
+    }
+    FTaskItems.push_back(AItem);
+    return true;
+}
+
+void TConversionRun::SetUpFailed(const QString& APrefix, const QString& AMark)
+{
+    FSetUpError = APrefix + QString::fromStdString(FEncoder.LastErrMsg());
+    EventsLog().AddTimed(QStringLiteral("-> ") + FSetUpError);
+    // One window per set-up: a folder that cannot be written fails every item alike,
+    // and the events log lists them all.
+    if (!std::exchange(FSetUpReported, true))
+        FHost.ShowReport(FSetUpError, AMark);
+}
+
+bool TConversionRun::SetUpSecondPhase()
+{
+    const TPhaseSetUp& setUp = FSetUps[FKind];
+    if (setUp && setUp(*this))
+        return true;
+    if (!setUp)
+        EventsLog().AddTimed(QStringLiteral("-> The files cannot be combined by this program."));
+    // The next "Convert" starts over with the first phase.
+    ++FFailed;
+    FFlags.JoinConvertedFilesNow = false;
+    FFlags.MixNow = false;
+    return false;
+}
+
+void TConversionRun::StartPhase(int AInitialProgress)
+{
+    EventsLog().AddTimed(QStringLiteral("-> Conversion is started."));
+    FHost.SetCommands(rcRunning);
+    const size_t jobs = static_cast<size_t>(FEncoder.TasksCount());
+    FShares.assign(jobs, 0.0);
+    FOutcomes.assign(jobs, joStopped);
+    FRunning = true;
+    FHost.SetProgress(AInitialProgress);
+    emit PhaseStarted(FKind);
+    // A second phase is one job.
+    FEncoder.Start(IsSecondPhase(FKind) ? 1 : FHost.Options().ParallelJobs);
+}
+
+void TConversionRun::PauseBtnClick()
+{
+    if (!FRunning || FEncoder.Paused())
+        return;
+    FEncoder.Pause();
+    FHost.SetCommands(rcPaused);
+    EventsLog().AddTimed(QStringLiteral("Conversion is paused."));
+}
+
+void TConversionRun::Resume()
+{
+    FHost.SetCommands(rcRunning);
+    FEncoder.Resume();
+}
+
+void TConversionRun::StopBtnClick()
+{
+    StopRun(QStringLiteral("-> Conversion is stopped by user."));
+}
+
+void TConversionRun::Cancel()
+{
+    StopRun(QStringLiteral("-> Conversion cancelled by user"));
+}
+
+void TConversionRun::StopRun(const QString& ALine)
+{
+    if (!FRunning)
+        return;
+    FStopped = true;
+    // Logged first: the jobs' ends and the end of the run arrive while Stop waits.
+    EventsLog().AddTimed(ALine);
+    FEncoder.Stop(true);
+    if (FEncoder.Paused())
+        FEncoder.Resume();
+}

@@ -1,0 +1,192 @@
+// The encoder's reports during a run: progress, the end of each job and the end of the
+// run with its tags, its next phase and its closing actions.
+#include "app/ConversionRun.h"
+
+#include "app/EventsLog.h"
+#include "app/OutputTags.h"
+#include "app/PowerOff.h"
+#include "app/UrlOpener.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+int RunProgress(const std::vector<double>& AShares)
+{
+    if (AShares.empty())
+        return 0;
+    const double done = std::accumulate(AShares.begin(), AShares.end(), 0.0);
+    return static_cast<int>(std::nearbyint(100.0 / static_cast<double>(AShares.size()) * done));
+}
+
+void TConversionRun::FFEncoderTerminate(const TTerminateInfo& AInfo)
+{
+    if (!FRunning)
+        return;
+    if (AInfo.TaskIndex < 0)
+        EndOfRun();
+    else if (static_cast<size_t>(AInfo.TaskIndex) < FOutcomes.size())
+        JobTerminated(AInfo);
+}
+
+int TConversionRun::ItemOfTask(int ATask) const
+{
+    return static_cast<size_t>(ATask) < FTaskItems.size() ? FTaskItems[static_cast<size_t>(ATask)]
+                                                          : -1;
+}
+
+void TConversionRun::FFEncoderProgress(const TProgressInfo& AInfo)
+{
+    // The mix shows a fixed 95 until it ends.
+    if (!FRunning || FKind == rkMixSecond || AInfo.TotalDuration <= 0
+        || static_cast<size_t>(AInfo.TaskIndex) >= FShares.size())
+        return;
+    double& share = FShares[static_cast<size_t>(AInfo.TaskIndex)];
+    share = std::clamp(static_cast<double>(AInfo.CurrentDuration) / AInfo.TotalDuration, 0.0, 1.0);
+    ShowProgress(AInfo.TaskIndex);
+}
+
+void TConversionRun::ShowProgress(int ATask)
+{
+    const int whole = RunProgress(FShares);
+    const int current
+        = static_cast<int>(std::nearbyint(100.0 * FShares[static_cast<size_t>(ATask)]));
+    FHost.SetProgress(whole);
+    emit Progress(whole, current, ItemOfTask(ATask));
+}
+
+void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
+{
+    const int task = AInfo.TaskIndex;
+    const TJobOutcome outcome = AInfo.Exception ? joFailed
+        : AInfo.Finished                        ? joConverted
+                                                : joStopped;
+    const QString message = QString::fromStdString(AInfo.ExceptionMsg);
+    FOutcomes[static_cast<size_t>(task)] = outcome;
+    if (outcome == joStopped && FDiscardStoppedOutputs)
+        RemovePartialOutput(task);
+    // A failed job counts as done: the bar shows how much of the run is behind it.
+    if (outcome != joStopped && FKind != rkMixSecond) {
+        FShares[static_cast<size_t>(task)] = 1.0;
+        ShowProgress(task);
+    }
+    emit JobEnded(ItemOfTask(task), outcome, message);
+    if (outcome != joFailed)
+        return;
+    // The run goes on with its other jobs; their commands stay as they are until the
+    // end of the run.
+    ++FFailed;
+    FFlags.JoinConvertedFilesNow = false;
+    FFlags.MixNow = false;
+    EventsLog().AddTimed(QStringLiteral("-> Conversion terminated with error: ") + message);
+    FHost.ShowReport(QStringLiteral("Conversion terminated with error: ") + message,
+        QStringLiteral("CLM_Terminate"));
+}
+
+void TConversionRun::RemovePartialOutput(int ATask)
+{
+    const int item = ItemOfTask(ATask);
+    if (item < 0)
+        return;
+    const QString& target = FTargets[static_cast<size_t>(item)];
+    const QFileInfo now(target);
+    if (!now.exists())
+        return;
+    // A job stopped before it began leaves an older file of that name alone.
+    const std::optional<int64_t>& before = FTargetsBefore[static_cast<size_t>(item)];
+    if (!before || *before != now.lastModified().toMSecsSinceEpoch())
+        QFile::remove(target);
+}
+
+void TConversionRun::EndOfRun()
+{
+    FRunning = false;
+    InputOptionsList.clear();
+    OutputOptionsList.clear();
+    WriteRunTags();
+    const TRunOptions options = FHost.Options();
+    const bool lastPhase = FKind == rkPlain || IsSecondPhase(FKind);
+    const bool succeeded = lastPhase && FFailed == 0 && !FStopped;
+    if (lastPhase)
+        LogOutcome(succeeded, options);
+    if (!FFlags.MixAllMusic || FFlags.MixNow)
+        FHost.SetProgress(0);
+    FHost.SetCommands(rcIdle);
+    if (FKind == rkJoinFirst || FKind == rkMixFirst) {
+        (FKind == rkJoinFirst ? FFlags.JoinConvertedFilesNow : FFlags.MixNow) = true;
+        ConvertButtonClick();
+        return;
+    }
+    if (succeeded && options.OpenOutputFolder && !options.ShutDownComputer)
+        OpenUrl(QUrl::fromLocalFile(FOutputFolder));
+    Finish();
+}
+
+void TConversionRun::WriteRunTags()
+{
+    auto tagsInto = [this](const QString& AFile, int AItem) {
+        if (AItem >= 0 && static_cast<size_t>(AItem) < FItems.size())
+            WriteOutputTags(AFile, FItems[static_cast<size_t>(AItem)]);
+    };
+    if (FKind == rkMixSecond && FFlags.MixNow)
+        tagsInto(MixOutputFile(), FHost.MixTagsIndex());
+    if (FKind == rkJoinSecond && FFlags.JoinConvertedFilesNow)
+        tagsInto(JoinOutputFile(), FHost.JoinTagsIndex());
+    if (FKind != rkPlain)
+        return;
+    // Only files this run wrote: a failed job leaves any older file of its name alone.
+    for (size_t task = 0; task < FOutcomes.size(); ++task)
+        if (FOutcomes[task] != joFailed)
+            tagsInto(FTargets[static_cast<size_t>(FTaskItems[task])], FTaskItems[task]);
+}
+
+void TConversionRun::LogOutcome(bool ASucceeded, const TRunOptions& AOptions)
+{
+    if (ASucceeded) {
+        if (!AOptions.ShutDownComputer) {
+            EventsLog().AddTimed(QStringLiteral("-> Conversion successfully done."));
+            return;
+        }
+        FHost.SaveSettings();
+        ShutDownComputer();
+        return;
+    }
+    if (FFailed > 0)
+        EventsLog().AddTimed(
+            QStringLiteral("-> Conversion finished with errors: %1 could not be converted.")
+                .arg(FFailed == 1 ? QStringLiteral("1 file")
+                                  : QStringLiteral("%1 files").arg(FFailed)));
+    if (FStopped)
+        EventsLog().AddTimed(QStringLiteral("-> Conversion ended before it was complete."));
+}
+
+void TConversionRun::ShutDownComputer()
+{
+    QString reason;
+    if (!PowerOffComputer(reason))
+        FHost.ShowReport(
+            QStringLiteral("Error trying shut down the Windows"), QStringLiteral("CLM_Shut"));
+}
+
+void TConversionRun::FinishWithoutJobs()
+{
+    LogOutcome(false, FHost.Options());
+    Finish();
+}
+
+void TConversionRun::Finish()
+{
+    FFlags.JoinConvertedFilesNow = false;
+    FFlags.MixNow = false;
+    TRunSummary summary;
+    summary.Converted
+        = static_cast<int>(std::count(FOutcomes.begin(), FOutcomes.end(), joConverted));
+    summary.Failed = FFailed;
+    summary.Stopped = FStopped;
+    summary.OutputFolder = FOutputFolder;
+    emit RunFinished(summary);
+}

@@ -1,0 +1,30 @@
+#include "app/OutputTags.h"
+
+#include "media/CoverPicture.h"
+#include "media/TagEditor.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
+{
+    if (!QFileInfo(AOutputFile).isFile())
+        return;
+    const std::string output = AOutputFile.toStdString();
+    TTagEditor editor;
+    try {
+        editor.SetFileName(output);
+        editor.SetTitle(AItem.Title.toStdString());
+        editor.SetArtist(AItem.Artist.toStdString());
+        editor.SetAlbum(AItem.Album.toStdString());
+        editor.SetGenre(AItem.Genre.toStdString());
+        editor.SetYear(AItem.Year.toStdString());
+        editor.SetTrack(AItem.Track.toStdString());
+        editor.Save();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (TTagEditor::CanSave(output))
+        WriteCoverPicture(output, ReadCoverPicture(AItem.Source.toStdString()));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/AudioFile.h"
+
+#include <QString>
+
+// Writes the item's six tag texts into a converted file and carries the front cover of
+// the item's source into it when the file's type can hold one. Failures are skipped:
+// a file that cannot be tagged keeps the tags the conversion gave it.
+void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem);

@@ -1,0 +1,64 @@
+#include "app/RunOptions.h"
+
+#include "app/StoredSettings.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+const QString kOpenOutputFolder = QStringLiteral("openoutputfolder");
+const QString kShutDownComputer = QStringLiteral("shutdowncomputer");
+const QString kParallelJobs = QStringLiteral("paralleljobs");
+
+// The INI store gives every value back as text.
+bool readBool(QSettings& store, const QString& name, bool fallback)
+{
+    const QString text = store.value(name).toString();
+    return text == QLatin1String("true") ? true : text == QLatin1String("false") ? false : fallback;
+}
+
+int readJobs(QSettings& store, int fallback)
+{
+    bool ok = false;
+    const int jobs = store.value(kParallelJobs).toString().toInt(&ok);
+    return ok && jobs >= 1 && jobs <= TRunOptions::MaxParallelJobs ? jobs : fallback;
+}
+
+} // namespace
+
+int TRunOptions::DefaultParallelJobs()
+{
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxParallelJobs);
+}
+
+TRunOptions TRunOptions::Read(QSettings& AStore)
+{
+    TRunOptions options;
+    options.OpenOutputFolder = readBool(AStore, kOpenOutputFolder, options.OpenOutputFolder);
+    options.ShutDownComputer = readBool(AStore, kShutDownComputer, options.ShutDownComputer);
+    options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
+    return options;
+}
+
+void TRunOptions::Write(QSettings& AStore) const
+{
+    AStore.setValue(kOpenOutputFolder, OpenOutputFolder);
+    AStore.setValue(kShutDownComputer, ShutDownComputer);
+    AStore.setValue(kParallelJobs, ParallelJobs);
+    AStore.sync();
+}
+
+TRunOptions StoredRunOptions()
+{
+    QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
+    return TRunOptions::Read(store);
+}
+
+void StoreRunOptions(const TRunOptions& AOptions)
+{
+    QSettings store { QLatin1String(SettingsOrganization), QLatin1String(SettingsApplication) };
+    AOptions.Write(store);
+}

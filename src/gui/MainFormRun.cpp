@@ -1,0 +1,167 @@
+// The main window's side of a conversion run: its commands, progress bar and the
+// conversion window bound to the run, and the Options menu.
+#include "gui/MainForm.h"
+
+#include "gui/ConvForm.h"
+#include "gui/ErrorReport.h"
+#include "gui/Forms.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+TConvForm* ConvForm()
+{
+    TForms* forms = TForms::Instance();
+    return forms ? forms->ConvForm.get() : nullptr;
+}
+
+// The window as the run sees it.
+class TMainFormRunHost final : public TRunHost {
+public:
+    explicit TMainFormRunHost(TMainForm& AForm)
+        : F(AForm)
+    {
+    }
+
+    const TAudioFiles& AudioFiles() const override { return F.State.AudioFiles; }
+    const TProfiles& Profiles() const override { return F.State.Profiles; }
+    int MixTagsIndex() const override { return F.State.MixTagsIndex; }
+    int JoinTagsIndex() const override { return F.State.JoinTagsIndex; }
+    QString OutputFolderText() const override { return F.edDestinationFolder->text(); }
+    QString TempFolder() const override { return F.State.TempFolder; }
+    TRunOptions Options() const override { return StoredRunOptions(); }
+
+    void ShowWarning(const QString& AText) override
+    {
+        QMessageBox::warning(&F, QStringLiteral("Warning"), AText, QMessageBox::Ok);
+    }
+    void ShowReport(const QString& AMessage, const QString& AMark) override
+    {
+        ShowErrorReport(AMessage, AMark);
+    }
+    void SetProgress(int APercent) override { F.Gauge->setValue(APercent); }
+    void SetCommands(TRunCommands AState) override;
+    // Stopping the preview is wired here with the preview player.
+    void SaveSettings() override { F.SaveSettings(); }
+
+private:
+    TMainForm& F;
+};
+
+void TMainFormRunHost::SetCommands(TRunCommands AState)
+{
+    TConvForm* conv = ConvForm();
+    switch (AState) {
+    case rcRunning:
+        TMainForm::DisableButton(F.StartButton);
+        F.EnableControls(false, true);
+        F.PauseBtn->setEnabled(true);
+        F.StopBtn->setEnabled(true);
+        if (conv) {
+            conv->SetPaused(false);
+            conv->show();
+        }
+        break;
+    case rcPaused:
+        TMainForm::DisableButton(F.PauseBtn);
+        F.StartButton->setEnabled(true);
+        if (conv)
+            conv->SetPaused(true);
+        break;
+    case rcIdle:
+        F.EnableControls(true, true);
+        TMainForm::DisableButton(F.PauseBtn);
+        TMainForm::DisableButton(F.StopBtn);
+        if (conv)
+            conv->hide();
+        break;
+    }
+}
+
+} // namespace
+
+void TMainForm::SetUpRun()
+{
+    RunHost = std::make_unique<TMainFormRunHost>(*this);
+    Run = std::make_unique<TConversionRun>(FFEncoder, *RunHost,
+        TPhaseFlags { JoinAllMusic, MixAllMusic, JoinConvertedFilesNow, MixNow });
+    connect(StartButton, &QToolButton::clicked, this, &TMainForm::ConvertButtonClick);
+    connect(StartConversion1, &QAction::triggered, this, &TMainForm::ConvertButtonClick);
+    connect(lblConvertAll, &QPushButton::clicked, this, &TMainForm::ConvertButtonClick);
+    connect(PauseBtn, &QToolButton::clicked, this, &TMainForm::PauseBtnClick);
+    connect(StopBtn, &QToolButton::clicked, this, &TMainForm::StopBtnClick);
+    connect(Run.get(), &TConversionRun::Progress, this, [](int AWhole, int ACurrent, int) {
+        if (TConvForm* conv = ConvForm())
+            conv->SetProgress(AWhole, ACurrent);
+    });
+    BuildOptionsMenu();
+}
+
+void TMainForm::ConvertButtonClick()
+{
+    // The conversion window exists once every window does.
+    if (TConvForm* conv = ConvForm())
+        conv->SetRun(Run.get());
+    Run->ConvertButtonClick();
+}
+
+void TMainForm::PauseBtnClick()
+{
+    Run->PauseBtnClick();
+}
+
+void TMainForm::StopBtnClick()
+{
+    Run->StopBtnClick();
+}
+
+void TMainForm::BuildOptionsMenu()
+{
+    auto* options = new QMenu(QStringLiteral("&Options"), this);
+    // Before Help, the last menu.
+    menuBar()->insertMenu(menuBar()->actions().constLast(), options);
+    OpenOutputWhenDone1
+        = options->addAction(QStringLiteral("Open output folder when conversion completed"));
+    ShutDownWhenDone1
+        = options->addAction(QStringLiteral("Shut down computer when conversion completed"));
+    ParallelJobs1 = options->addMenu(QStringLiteral("Parallel jobs"));
+    auto* jobs = new QActionGroup(ParallelJobs1);
+    for (int n = 1; n <= TRunOptions::MaxParallelJobs; ++n) {
+        QAction* entry = ParallelJobs1->addAction(QString::number(n));
+        entry->setCheckable(true);
+        entry->setData(n);
+        jobs->addAction(entry);
+    }
+    for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1 })
+        entry->setCheckable(true);
+
+    // The store holds the options; the conversion window changes them too.
+    connect(options, &QMenu::aboutToShow, this, [this, jobs] {
+        const TRunOptions stored = StoredRunOptions();
+        OpenOutputWhenDone1->setChecked(stored.OpenOutputFolder);
+        ShutDownWhenDone1->setChecked(stored.ShutDownComputer);
+        for (QAction* entry : jobs->actions())
+            entry->setChecked(entry->data().toInt() == stored.ParallelJobs);
+    });
+    connect(OpenOutputWhenDone1, &QAction::triggered, this, [](bool AChecked) {
+        ChangeStoredRunOptions(
+            [AChecked](TRunOptions& AOptions) { AOptions.OpenOutputFolder = AChecked; });
+    });
+    connect(ShutDownWhenDone1, &QAction::triggered, this, [](bool AChecked) {
+        ChangeStoredRunOptions(
+            [AChecked](TRunOptions& AOptions) { AOptions.ShutDownComputer = AChecked; });
+    });
+    connect(jobs, &QActionGroup::triggered, this, [](QAction* AEntry) {
+        ChangeStoredRunOptions(
+            [AEntry](TRunOptions& AOptions) { AOptions.ParallelJobs = AEntry->data().toInt(); });
+    });
+}

@@ -1,0 +1,50 @@
+#pragma once
+// One window per user: the first start serves a local socket; a later start hands the
+// files of its command line to it and ends instead of opening a second window.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QStringList>
+
+class QLocalSocket;
+class QWidget;
+
+enum class TInstanceRole {
+    irPrimary, // this process serves the socket and opens the window
+    irHandedOver, // a running instance took the files; this process ends
+    irAlone, // neither: the running instance did not answer, or the socket cannot be served
+};
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // serverName: the socket's path; timeoutMs bounds every wait on the other side.
+    explicit TSingleInstance(const QString& serverName = DefaultServerName(), int timeoutMs = 5000,
+        QObject* parent = nullptr);
+    ~TSingleInstance() override;
+
+    // Hands the files (made absolute against this process's folder) to a running
+    // instance, or becomes the one that serves the socket.
+    TInstanceRole Start(const QStringList& files);
+
+    // The socket of the user: in the private runtime folder, one per home folder.
+    static QString DefaultServerName();
+
+signals:
+    // Files handed over by a later start, absolute, in their order.
+    void FilesReceived(const QStringList& files);
+
+private:
+    bool HandOver(const QStringList& files, bool& answered) const;
+    void Accept();
+    void ReadRequest(QLocalSocket* socket);
+
+    QString FServerName;
+    int FTimeoutMs;
+    QLocalServer FServer;
+};
+
+// Shows the window in front, restored when minimised: what a user expects after
+// opening another file with the program that already runs.
+void BringToFront(QWidget& window);

@@ -1,0 +1,172 @@
+#include "DecodedPcm.h"
+#include "RunFixture.h"
+
+#include "app/JoinMixPhases.h"
+
+#include <cmath>
+#include <map>
+
+using namespace runtest;
+using testsupport::makeTone;
+
+namespace {
+
+class JoinMixTest : public RunFixture {
+protected:
+    // Every item of the list, titled and on one profile as "Join All" and "Mix All" leave them.
+    void CombineAs(const QString& ATitle)
+    {
+        for (TAudioFile& item : Host.Items) {
+            item.DestinationTitle = ATitle;
+            item.ProfileInd = Host.Items.back().ProfileInd;
+        }
+    }
+
+    bool IntermediatesLeft() const
+    {
+        return fs::exists(Dir / "temp") && !fs::is_empty(Dir / "temp");
+    }
+
+    TJoinMixPhases Phases { Run };
+};
+
+// The quietest 10 ms of interleaved stereo PCM, as root mean square.
+double QuietestWindow(const std::vector<int16_t>& APcm)
+{
+    constexpr size_t window = 441 * 2;
+    double quietest = 1e9;
+    for (size_t at = 0; at + window <= APcm.size(); at += window) {
+        double sum = 0;
+        for (size_t i = at; i < at + window; ++i)
+            sum += double(APcm[i]) * APcm[i];
+        quietest = std::min(quietest, std::sqrt(sum / window));
+    }
+    return quietest;
+}
+
+TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
+{
+    makeTone(Dir / "a.wav", 1.0, 22050, 1);
+    makeTone(Dir / "b.wav", 1.5, 48000, 2, { "-b", "16" });
+    testsupport::encodeAudio(Dir / "b.wav", Dir / "b.flac");
+    makeTone(Dir / "c.wav", 0.8, 44100, 2);
+    testsupport::encodeAudio(Dir / "c.wav", Dir / "c.mp3");
+    AddItem(Dir / "a.wav", 1.0).Title = "First";
+    TAudioFile& middle = AddItem(Dir / "b.flac", 1.5);
+    middle.Title = "Middle";
+    middle.TimeStart = 250000;
+    middle.TimeEnd = 1250000;
+    middle.Volume = 50;
+    AddItem(Dir / "c.mp3", 0.8);
+    CombineAs("Joined Music");
+    JoinAllMusic = true;
+    Host.JoinTags = 1;
+    // Each phase's option strings: the items become lossless PCM at their own volume,
+    // and only the joined file is encoded, at an unchanged volume.
+    std::map<TRunKind, std::pair<TInputOptions, TOutputOptions>> phases;
+    QObject::connect(&Run, &TConversionRun::PhaseStarted, [&](TRunKind AKind) {
+        phases[AKind] = { Run.InputOptionsList[1], Run.OutputOptionsList[AKind == rkJoinFirst] };
+    });
+
+    ASSERT_TRUE(RunToEnd());
+    const auto& [firstIn, firstOut] = phases[rkJoinFirst];
+    EXPECT_EQ(firstIn.Options, " -ss_microsecond 250000");
+    EXPECT_EQ(firstOut.Options, " -c:a pcm_s16le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
+    EXPECT_EQ(firstOut.FileName, (Dir / "temp" / "mus2.wav").string());
+    const auto& [secondIn, secondOut] = phases[rkJoinSecond];
+    EXPECT_EQ(secondIn.FileName, (Dir / "temp" / "mus2.wav").string());
+    EXPECT_EQ(secondIn.Options, "");
+    EXPECT_EQ(secondOut.Options, " -c:a libmp3lame -ac 2 -ar 44100 -b:a 128000 -vol 256 -vn -sn -dn");
+    EXPECT_TRUE(secondOut.Join);
+    EXPECT_TRUE(Host.Reports.empty()) << Host.Reports[0].first.toStdString();
+    EXPECT_TRUE(Logged("-> Conversion successfully done."));
+    const fs::path out = Dir / "out" / "Joined Music.mp3";
+    const std::vector<int16_t> pcm = ReadPcm(out);
+    EXPECT_NEAR(double(pcm.size()) / 2 / 44100, 2.8, 1152.0 / 44100);
+    EXPECT_GT(QuietestWindow(pcm), 3000) << "a silent gap";
+    EXPECT_EQ(TagTitle(out), "Middle");
+    EXPECT_FALSE(IntermediatesLeft());
+    EXPECT_FALSE(JoinConvertedFilesNow);
+}
+
+class MixRunTest : public JoinMixTest {
+protected:
+    void SetUp() override
+    {
+        makeTone(Dir / "short.wav", 1.0);
+        testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+            (Dir / "long.wav").string(), "synth", "2.5", "sine", "660", "vol", "0.5" });
+        AddItem(Dir / "short.wav", 1.0, ".wav").Title = "Short";
+        AddItem(Dir / "long.wav", 2.5, ".wav").Title = "Long";
+        CombineAs("Mixed Music");
+        MixAllMusic = true;
+        FShort = ReadPcm(Dir / "short.wav");
+        FLong = ReadPcm(Dir / "long.wav");
+    }
+
+    std::vector<int16_t> Mix(TMixType AType)
+    {
+        Phases.SetMixType(AType);
+        EXPECT_TRUE(RunToEnd());
+        EXPECT_FALSE(MixNow);
+        EXPECT_FALSE(IntermediatesLeft());
+        return ReadPcm(Dir / "out" / "Mixed Music.wav");
+    }
+
+    int LoggedLines(const QString& ALine) const { return static_cast<int>(LogLines().count(ALine)); }
+
+    std::vector<int16_t> FShort;
+    std::vector<int16_t> FLong;
+};
+
+TEST_F(MixRunTest, EachMixTypeGivesItsLengthAndContent)
+{
+    const QString shortIntermediate = Q(Dir / "temp" / "mus1.wav");
+    Host.MixTags = 1;
+    struct {
+        TMixType type;
+        size_t samples;
+        int reopened;
+    } cases[] = { { mtBreak, FShort.size(), 0 }, { mtRepeat, FLong.size(), 2 },
+        { mtSilence, FLong.size(), 0 } };
+    for (const auto& c : cases) {
+        const int reopenedBefore = LoggedLines("reopen file: " + shortIntermediate);
+        const std::vector<int16_t> mix = Mix(c.type);
+        ASSERT_EQ(mix.size(), c.samples) << c.type;
+        EXPECT_EQ(LoggedLines("reopen file: " + shortIntermediate) - reopenedBefore, c.reopened);
+        EXPECT_EQ(TagTitle(Dir / "out" / "Mixed Music.wav"), "Long");
+        for (size_t i = 0; i < mix.size(); ++i) {
+            const int shortPart = c.type == mtRepeat ? FShort[i % FShort.size()]
+                : i < FShort.size()                  ? FShort[i]
+                                                     : 0;
+            ASSERT_EQ(mix[i], Clip(shortPart + FLong[i])) << "type " << c.type << " sample " << i;
+        }
+    }
+    EXPECT_TRUE(Host.Reports.empty());
+}
+
+TEST_F(MixRunTest, AnItemsVolumeIsAppliedOnceAndOnlyToIt)
+{
+    Host.Items[0].Volume = 50;
+    const std::vector<int16_t> mix = Mix(mtSilence);
+    ASSERT_EQ(mix.size(), FLong.size());
+    for (size_t i = 0; i < mix.size(); ++i) {
+        const double shortPart = i < FShort.size() ? FShort[i] / 2.0 : 0;
+        ASSERT_NEAR(mix[i], shortPart + FLong[i], 1.0) << "sample " << i;
+    }
+}
+
+TEST_F(MixRunTest, AnItemWhoseFirstPhaseFailedStopsTheMixBeforeItsJob)
+{
+    MakeUndecodable(Dir / "broken.mp3");
+    Host.Items[1].Source = Q(Dir / "broken.mp3");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(LoggedLines("failed to load " + Host.Items[1].Source), 1);
+    EXPECT_EQ(Encoder.TasksCount(), 0);
+    EXPECT_FALSE(MixNow);
+    EXPECT_FALSE(fs::exists(Dir / "out" / "Mixed Music.wav"));
+    EXPECT_FALSE(IntermediatesLeft());
+    EXPECT_FALSE(Logged("-> Conversion successfully done."));
+}
+
+} // namespace

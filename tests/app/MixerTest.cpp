@@ -1,0 +1,172 @@
+#include "CoreApplication.h"
+#include "DecodedPcm.h"
+#include "app/Mixer.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "engine/FFEncoder.h"
+#include "engine/WaveInputFormat.h"
+#include "support/TestSupport.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+namespace {
+
+struct TMixCase {
+    int16_t source;
+    int16_t target;
+    int volume;
+    int16_t result;
+};
+
+TEST(MixAudioS16Test, AddsWithGainRoundingTowardZeroAndClipping)
+{
+    const TMixCase cases[] = {
+        { 32767, 32767, 128, 32767 },
+        { -32768, -32768, 128, -32768 },
+        { 20000, 20000, 128, 32767 },
+        { -20000, -20000, 128, -32768 },
+        { 100, -50, 128, 50 },
+        { 3, 0, 64, 1 },
+        { -3, 0, 64, -1 },
+        { -32768, 0, 64, -16384 },
+        { 1000, 7, 0, 7 },
+        { 255, 10, 1, 11 },
+        { -255, 10, 1, 9 },
+    };
+    for (const auto& c : cases) {
+        int16_t target = c.target;
+        MixAudioS16(reinterpret_cast<const uint8_t*>(&c.source), reinterpret_cast<uint8_t*>(&target),
+            2, c.volume);
+        EXPECT_EQ(target, c.result) << c.source << " into " << c.target << " at " << c.volume;
+    }
+}
+
+TEST(MixAudioS16Test, OnlyWholeSamplesAreMixed)
+{
+    const int16_t source[2] = { 1000, 1000 };
+    uint8_t target[4] = { 0, 0, 0xAB, 0xCD };
+    MixAudioS16(reinterpret_cast<const uint8_t*>(source), target, 3, 128);
+    int16_t first;
+    std::memcpy(&first, target, 2);
+    EXPECT_EQ(first, 1000);
+    EXPECT_EQ(target[2], 0xAB);
+    EXPECT_EQ(target[3], 0xCD);
+}
+
+// A short and a long tone at the mix format, mixed by a job whose input is the mixer,
+// on a worker thread as the program runs it.
+class MixerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        ASSERT_TRUE(TFFDecoder().LoadAVLib({}));
+        RegisterWaveInputFormat();
+        for (auto [name, seconds, freq] : { std::tuple { "short.wav", "1", "440" },
+                 std::tuple { "long.wav", "2.5", "660" } })
+            ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                          (FDir / name).string(), "synth", seconds, "sine", freq, "vol", "0.6" }),
+                0);
+        FShort = ReadPcm(FDir / "short.wav");
+        FLong = ReadPcm(FDir / "long.wav");
+        ASSERT_EQ(FShort.size(), 88200u);
+        ASSERT_EQ(FLong.size(), 220500u);
+    }
+
+    std::vector<int16_t> Mix(TMixType AType)
+    {
+        FLines.clear();
+        FLineThreads.clear();
+        FMixer.SetMixType(AType);
+        EXPECT_TRUE(FMixer.OpenMixDecoders({ { QString::fromStdString((FDir / "short.wav").string()),
+                                                 QStringLiteral("a.mp3") },
+            { QString::fromStdString((FDir / "long.wav").string()), QStringLiteral("b.mp3") } }));
+        TFFEncoder encoder;
+        const fs::path out = FDir / "mix.wav";
+        EXPECT_GE(encoder.AddTask(std::to_string(FMixer.WIA().Id()),
+                      "-f waveinput -ar 44100 -ac 2 -sample_fmt s16"),
+            0)
+            << encoder.LastErrMsg();
+        EXPECT_GE(encoder.SetOutput(0, out.string(), ""), 0) << encoder.LastErrMsg();
+        QEventLoop loop;
+        bool failed = false;
+        encoder.OnTerminate = [&](TCustomEncoder*, const TTerminateInfo& AInfo) {
+            failed |= AInfo.Exception;
+            if (AInfo.TaskIndex == -1)
+                loop.quit();
+        };
+        encoder.Start(1);
+        loop.exec();
+        EXPECT_FALSE(failed);
+        return ReadPcm(out);
+    }
+
+    int Count(const QString& ALine) const { return int(FLines.count(ALine)); }
+
+    TempDir FDir;
+    TQtMainThreadDispatcher FDispatcher;
+    QStringList FLines;
+    std::vector<QThread*> FLineThreads;
+    TMixer FMixer { [this](const QString& ALine) {
+        FLines << ALine;
+        FLineThreads.push_back(QThread::currentThread());
+    } };
+    std::vector<int16_t> FShort;
+    std::vector<int16_t> FLong;
+};
+
+TEST_F(MixerTest, BreakEndsWithTheShortInput)
+{
+    std::vector<int16_t> mix = Mix(mtBreak);
+    ASSERT_EQ(mix.size(), FShort.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        ASSERT_EQ(mix[i], Clip(FShort[i] + FLong[i])) << "sample " << i;
+    EXPECT_EQ(Count(QStringLiteral("one error or EOF")), 1);
+    EXPECT_EQ(Count(QStringLiteral("file reach EOF: ") + QString::fromStdString((FDir / "short.wav").string())), 1);
+}
+
+TEST_F(MixerTest, RepeatPlaysTheShortInputAgainUntilTheLongEnds)
+{
+    std::vector<int16_t> mix = Mix(mtRepeat);
+    ASSERT_EQ(mix.size(), FLong.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        ASSERT_EQ(mix[i], Clip(FShort[i % FShort.size()] + FLong[i])) << "sample " << i;
+    EXPECT_EQ(Count(QStringLiteral("reopen file: ") + QString::fromStdString((FDir / "short.wav").string())), 2);
+    EXPECT_EQ(Count(QStringLiteral("all error or EOF")), 1);
+    // Lines written on the worker were handed to this thread.
+    EXPECT_EQ(FLineThreads, std::vector<QThread*>(FLines.size(), QThread::currentThread()));
+    EXPECT_GT(FLines.size(), 4);
+}
+
+TEST_F(MixerTest, SilenceLeavesTheLongInputAloneAfterTheShortEnds)
+{
+    std::vector<int16_t> mix = Mix(mtSilence);
+    ASSERT_EQ(mix.size(), FLong.size());
+    for (size_t i = 0; i < mix.size(); ++i) {
+        const int shortPart = i < FShort.size() ? FShort[i] : 0;
+        ASSERT_EQ(mix[i], Clip(shortPart + FLong[i])) << "sample " << i;
+    }
+    EXPECT_EQ(Count(QStringLiteral("reopen file: ") + QString::fromStdString((FDir / "short.wav").string())), 0);
+    EXPECT_EQ(Count(QStringLiteral("all error or EOF")), 1);
+}
+
+TEST_F(MixerTest, AMissingFileFailsTheSetUpAndClosesTheDecoders)
+{
+    const bool opened = FMixer.OpenMixDecoders(
+        { { QString::fromStdString((FDir / "short.wav").string()), QStringLiteral("a.mp3") },
+            { QString::fromStdString((FDir / "gone.wav").string()), QStringLiteral("/music/b.mp3") } });
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(FMixer.DecoderCount(), 0);
+    EXPECT_EQ(Count(QStringLiteral("failed to load /music/b.mp3")), 1);
+    EXPECT_FALSE(FMixer.OpenMixDecoders({}));
+}
+
+}  // namespace

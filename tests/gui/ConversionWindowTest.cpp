@@ -1,0 +1,179 @@
+// A run as the user drives it: the main window's buttons, its progress bar and the
+// conversion window with its Pause, Cancel and end-of-run options.
+#include "app/EventsLog.h"
+#include "app/PowerOff.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/RunOptions.h"
+#include "app/UrlOpener.h"
+#include "gui/ConvForm.h"
+#include "gui/Forms.h"
+#include "gui/MainForm.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+class ConversionWindowTest : public testing::Test {
+protected:
+    ConversionWindowTest()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home.config()));
+        previousOpener = SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        previousPowerOff = SetPowerOff([this](QString&) { return ++powerOffs, true; });
+        forms = std::make_unique<TForms>();
+        form = forms->MainForm.get();
+        conv = forms->ConvForm.get();
+        form->edDestinationFolder->setText(q(home / "out"));
+        fs::create_directories(home / "out");
+    }
+
+    ~ConversionWindowTest() override
+    {
+        forms.reset();
+        SetUrlOpener(previousOpener);
+        SetPowerOff(previousPowerOff);
+    }
+
+    // Items as the media list holds them, on the first (MP3) profile.
+    void listTones(const std::vector<std::pair<std::string, double>>& tones)
+    {
+        for (const auto& [name, seconds] : tones) {
+            testsupport::makeTone(home / (name + ".wav"), seconds);
+            TAudioFile item;
+            item.Source = q(home / (name + ".wav"));
+            item.DestinationTitle = QString::fromStdString(name);
+            item.TimeEnd = static_cast<int64_t>(seconds * 1e6);
+            item.TrimmedLength = item.TimeEnd;
+            form->State.AudioFiles.push_back(item);
+        }
+        form->EnableControls(true, true);
+    }
+
+    bool loggedSinceStart(const QString& text) const
+    {
+        return EventsLog().Lines().mid(static_cast<int>(firstLine)).join('\n').contains(text);
+    }
+
+    testsupport::ScratchHome home;
+    // The encoder's events reach the windows on this thread, as in the program.
+    TQtMainThreadDispatcher dispatcher;
+    std::unique_ptr<TForms> forms;
+    TMainForm* form = nullptr;
+    TConvForm* conv = nullptr;
+    std::vector<QUrl> opened;
+    int powerOffs = 0;
+    qsizetype firstLine = EventsLog().Lines().size();
+
+private:
+    TUrlOpener previousOpener;
+    TPowerOff previousPowerOff;
+};
+
+} // namespace
+
+TEST_F(ConversionWindowTest, ThreeItemsConvertThroughTheWindowsOwnButtons)
+{
+    listTones({ { "one", 120.0 }, { "two", 1.0 }, { "thrée", 1.0 } });
+    ASSERT_TRUE(form->StartButton->isEnabled());
+    form->StartButton->click();
+
+    // Running: the conversion window shows the run; Pause and Stop are offered.
+    EXPECT_TRUE(conv->isVisible());
+    EXPECT_EQ(conv->height(), 205);
+    EXPECT_FALSE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->PauseBtn->isEnabled());
+    EXPECT_TRUE(form->StopBtn->isEnabled());
+    EXPECT_FALSE(form->AddButton->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Gauge->value() > 0; }, 60000));
+    EXPECT_GT(conv->ProgressTotal->value(), 0);
+
+    // Paused from the conversion window; the main window's "Convert" resumes.
+    conv->PauseButton->click();
+    EXPECT_EQ(conv->PauseButton->text(), "Resume");
+    EXPECT_TRUE(form->FFEncoder.Paused());
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_FALSE(form->PauseBtn->isEnabled());
+    form->StartButton->click();
+    EXPECT_FALSE(form->FFEncoder.Paused());
+    EXPECT_EQ(conv->PauseButton->text(), "Pause");
+    EXPECT_TRUE(form->PauseBtn->isEnabled());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->Running(); }, 120000));
+    EXPECT_FALSE(conv->isVisible());
+    EXPECT_EQ(form->Gauge->value(), 0);
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_FALSE(form->PauseBtn->isEnabled());
+    EXPECT_FALSE(form->StopBtn->isEnabled());
+    for (const char* name : { "one.mp3", "two.mp3", "thrée.mp3" })
+        EXPECT_TRUE(fs::exists(home / "out" / name)) << name;
+    EXPECT_TRUE(loggedSinceStart("-> Conversion is started."));
+    EXPECT_TRUE(loggedSinceStart("-> Conversion successfully done."));
+    EXPECT_EQ(opened, (std::vector { QUrl::fromLocalFile(q(home / "out")) }));
+    EXPECT_EQ(powerOffs, 0);
+}
+
+TEST_F(ConversionWindowTest, CancelStopsTheRunAndClosesTheWindow)
+{
+    listTones({ { "long", 120.0 } });
+    form->StartButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Gauge->value() > 0; }, 60000));
+    conv->CancelButton->click();
+    EXPECT_FALSE(conv->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->Running(); }, 60000));
+    EXPECT_TRUE(loggedSinceStart("-> Conversion cancelled by user"));
+    EXPECT_FALSE(loggedSinceStart("-> Conversion successfully done."));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ConversionWindowTest, TheEndOfRunOptionsAreSharedByTheWindowAndTheMenuAndKept)
+{
+    const TRunOptions initial = StoredRunOptions();
+    EXPECT_TRUE(initial.OpenOutputFolder);
+    EXPECT_FALSE(initial.ShutDownComputer);
+    conv->show();
+    EXPECT_TRUE(conv->cbOpenOutput->isChecked());
+    EXPECT_FALSE(conv->cbShutdownPC->isChecked());
+    conv->cbOpenOutput->click();
+    conv->hide();
+    EXPECT_FALSE(StoredRunOptions().OpenOutputFolder);
+
+    // The Options menu shows and changes the same values.
+    QMenu* options = qobject_cast<QMenu*>(form->ShutDownWhenDone1->parent());
+    ASSERT_NE(options, nullptr);
+    emit options->aboutToShow();
+    EXPECT_FALSE(form->OpenOutputWhenDone1->isChecked());
+    form->ShutDownWhenDone1->trigger();
+    QList<QAction*> jobs = form->ParallelJobs1->actions();
+    ASSERT_GE(jobs.size(), 2);
+    jobs[1]->trigger();
+    const TRunOptions stored = StoredRunOptions();
+    EXPECT_TRUE(stored.ShutDownComputer);
+    EXPECT_EQ(stored.ParallelJobs, 2);
+    conv->show();
+    EXPECT_TRUE(conv->cbShutdownPC->isChecked());
+    for (QWidget* widget :
+        std::initializer_list<QWidget*> { conv->ProgressCurrent, conv->ProgressTotal })
+        EXPECT_FALSE(widget->accessibleName().isEmpty());
+}
