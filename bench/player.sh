@@ -26,7 +26,7 @@ peak_kb() { # file
 make_file 10 "$work/ten.mp3"
 env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
   /usr/bin/time -f "%U %S %e" -o "$work/cpu" timeout -s INT "$seconds" "$cli" play "$work/ten.mp3" >/dev/null 2>&1
-read -r user sys elapsed < "$work/cpu"
+read -r user sys elapsed < <(tail -n 1 "$work/cpu")
 awk -v u="$user" -v s="$sys" -v e="$elapsed" \
   'BEGIN { printf "CPU while playing a 10-minute MP3 in real time: %.2f %% of one core (%.2f s of CPU in %.1f s)\n", 100 * (u + s) / e, u + s, e }'
 
