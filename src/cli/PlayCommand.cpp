@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -38,7 +39,8 @@ void printUsage(std::FILE* out)
         "                         none (play on), stop, loop (play the window again),\n"
         "                         pause, or rewind (pause and go back; the default)\n"
         "  --volume N             0 (silent) to 128 (unchanged)\n"
-        "  --seek-at T:TARGET     once the position reaches T, seek to TARGET;\n"
+        "  --seek-at T:TARGET     once the position reaches T, seek to TARGET; both\n"
+        "                         in seconds (1.5:30) or both hh:mm:ss (00:00:01:00:01:30);\n"
         "                         may be given more than once\n"
         "\n"
         "Exit status: 0 played, 1 the file could not be played, 2 usage error,\n"
@@ -59,21 +61,21 @@ struct SeekAt {
     bool done = false;
 };
 
-// "T:TARGET" where either time may itself hold colons: the one split at which both
-// halves are times.
+// "T:TARGET": one colon between two times in seconds, or the third of five colons
+// between two times written as hh:mm:ss.
 std::optional<SeekAt> parseSeekAt(const std::string& text)
 {
-    std::optional<SeekAt> found;
-    for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
-        const auto at = parseTime(text.substr(0, colon));
-        const auto target = parseTime(text.substr(colon + 1));
-        if (!at || !target)
-            continue;
-        if (found)
-            return std::nullopt;
-        found = SeekAt { *at, *target };
-    }
-    return found;
+    const auto colons = std::count(text.begin(), text.end(), ':');
+    if (colons != 1 && colons != 5)
+        return std::nullopt;
+    size_t split = text.find(':');
+    if (colons == 5)
+        split = text.find(':', text.find(':', split + 1) + 1);
+    const auto at = parseTime(text.substr(0, split));
+    const auto target = parseTime(text.substr(split + 1));
+    if (!at || !target)
+        return std::nullopt;
+    return SeekAt { *at, *target };
 }
 
 struct Request {

@@ -270,6 +270,23 @@ void TCustomPlayer::Stop(bool AWaitForStop)
         StopWaiting(*state);
 }
 
+namespace {
+
+// A timed mutex's own timed wait is invisible to the thread sanitizer of this
+// compiler generation; short tries do the same.
+bool TryLockFor(std::unique_lock<std::mutex>& ALock, std::chrono::milliseconds ATimeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    while (!ALock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
 // Waits for the play thread in 100 ms passes. A play loop that does not answer is
 // asked again; from the eleventh pass, while the read thread is stuck in a read,
 // and in the twenty-first in any case, the playback is closed from here.
@@ -280,7 +297,7 @@ void TCustomPlayer::StopWaiting(TVideoState& AState)
         if (!State())
             break;
         std::unique_lock lock(FDataLock, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(100)))
+        if (!TryLockFor(lock, std::chrono::milliseconds(100)))
             continue;
         ++pass;
         if (pass <= 10 || (pass <= 20 && !AState.Reading)) {

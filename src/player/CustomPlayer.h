@@ -230,7 +230,7 @@ private:
     TSDLLoader FSDLLoader;
     bool FAutoLoadSDL = true;
 
-    std::timed_mutex FDataLock; // one play-loop event at a time; CloseStream never twice at once
+    std::mutex FDataLock; // one play-loop event at a time; CloseStream never twice at once
     TManualResetEvent FSeekEvent { true };
     TManualResetEvent FStopEvent { true };
     TPlayEvent FPlayEvent;

@@ -214,7 +214,9 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
         if (ret < 0) {
             if (!HandleReadFailure(AState, ret, endOfInput))
                 return;
-            Sleep(100);
+            // A request (a seek back from the end, most often) is served at once.
+            for (int slice = 0; slice < 10 && !AState.seek_req && !AState.flush_req && AState.switch_req < 0 && !AState.abort_request; ++slice)
+                Sleep(10);
             continue;
         }
         if (packet->stream_index == AState.audio_stream) {

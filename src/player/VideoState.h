@@ -97,7 +97,7 @@ struct TVideoState {
     bool drain_sent = false; // read thread: the empty packet of this end of input is queued
     TPacketQueue audioq;
     SDL_AudioDeviceID audio_dev = 0;
-    int audio_hw_buf_size = 0;
+    std::atomic<int> audio_hw_buf_size { 0 };
     std::atomic<int> audio_tgt_freq { 0 };
     std::atomic<int> audio_tgt_channels { 0 };
     AVChannelLayout audio_tgt_ch_layout {};
