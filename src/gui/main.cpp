@@ -30,5 +30,7 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &TSingleInstance::FilesReceived, forms.MainForm.get(),
         [&forms](const QStringList&) { BringToFront(*forms.MainForm); });
     forms.MainForm->show();
+    // Files given to the program (a desktop entry opening files with it) are listed.
+    forms.MainForm->AddFiles(QApplication::arguments().mid(1));
     return QApplication::exec();
 }
