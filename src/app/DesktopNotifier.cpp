@@ -1,6 +1,7 @@
 #include "app/DesktopNotifier.h"
 
 #include "app/BuildInfo.h"
+#include "app/ConversionRun.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -39,7 +40,7 @@ QString TDesktopNotifier::RunEndedText(int converted, int failed)
                        : done + QStringLiteral(", %1 failed.").arg(failed);
 }
 
-void TDesktopNotifier::NotifyRunEnded(int converted, int failed)
+void TDesktopNotifier::NotifyRunEnded(const TRunSummary& summary)
 {
     QDBusMessage call
         = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
@@ -47,7 +48,9 @@ void TDesktopNotifier::NotifyRunEnded(int converted, int failed)
         { QStringLiteral("category"), QStringLiteral("transfer.complete") } };
     // Replacing the notification of an earlier run keeps one on screen.
     call << QStringLiteral("Quaverly") << FShownId << QString::fromLatin1(AppId)
-         << QStringLiteral("Conversion finished") << RunEndedText(converted, failed)
+         << (summary.Stopped ? QStringLiteral("Conversion stopped")
+                             : QStringLiteral("Conversion finished"))
+         << RunEndedText(summary.Converted, summary.Failed)
          << QStringList { defaultAction, QStringLiteral("Show Quaverly") } << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+struct TRunSummary;
+
 class TDesktopNotifier : public QObject {
     Q_OBJECT
 
@@ -13,10 +15,10 @@ public:
     explicit TDesktopNotifier(
         const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
-    // Shows how many files were converted and how many failed. Returns at once: the
-    // call goes out asynchronously, and a desktop without the service simply shows
-    // nothing.
-    void NotifyRunEnded(int converted, int failed);
+    // Shows how many files were converted and how many failed, and whether the run
+    // was stopped. Returns at once: the call goes out asynchronously, and a desktop
+    // without the service simply shows nothing.
+    void NotifyRunEnded(const TRunSummary& summary);
 
     static QString RunEndedText(int converted, int failed);
 

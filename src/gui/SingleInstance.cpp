@@ -1,5 +1,7 @@
 #include "gui/SingleInstance.h"
 
+#include "gui/MainForm.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -129,4 +131,13 @@ void BringToFront(QWidget& window)
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+void ServeWindow(TSingleInstance& instance, TMainForm& window)
+{
+    QObject::connect(
+        &instance, &TSingleInstance::FilesReceived, &window, [&window](const QStringList& files) {
+            BringToFront(window);
+            window.AddFiles(files);
+        });
 }

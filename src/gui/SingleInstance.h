@@ -8,6 +8,7 @@
 
 class QLocalSocket;
 class QWidget;
+class TMainForm;
 
 enum class TInstanceRole {
     irPrimary, // this process serves the socket and opens the window
@@ -48,3 +49,7 @@ private:
 // Shows the window in front, restored when minimised: what a user expects after
 // opening another file with the program that already runs.
 void BringToFront(QWidget& window);
+
+// Files that later starts hand over join the window's list as files of its own command
+// line do, and the window comes to front.
+void ServeWindow(TSingleInstance& instance, TMainForm& window);

@@ -33,11 +33,7 @@ int main(int argc, char** argv)
     SetPowerOff(LogindPowerOff);
     TForms forms;
     closer.SetWindow(forms.MainForm.get());
-    QObject::connect(&instance, &TSingleInstance::FilesReceived, forms.MainForm.get(),
-        [&forms](const QStringList& files) {
-            forms.MainForm->AddFiles(files);
-            BringToFront(*forms.MainForm);
-        });
+    ServeWindow(instance, *forms.MainForm);
     forms.MainForm->show();
     // Files given to the program (a desktop entry opening files with it) are listed.
     forms.MainForm->AddFiles(QApplication::arguments().mid(1));

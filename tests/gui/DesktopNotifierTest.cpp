@@ -1,92 +1,42 @@
 // The end-of-run notification against a notification service of our own on a
 // private session bus.
 #include "app/DesktopNotifier.h"
+#include "FakeNotifications.h"
+#include "app/ConversionRun.h"
+#include "app/RunFixture.h"
+#include "gui/RunNotification.h"
 #include "gui/SingleInstance.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QProcess>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+using notifytest::FakeNotificationService;
+using notifytest::PrivateBus;
+
 namespace {
 
-const QString busName = "private session bus";
-
-// A dbus-daemon of its own, gone with the test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        FDaemon.start("dbus-daemon", { "--session", "--nofork", "--print-address" });
-        EXPECT_TRUE(FDaemon.waitForReadyRead(10000));
-        Connection = QDBusConnection::connectToBus(
-            QString::fromUtf8(FDaemon.readLine()).trimmed(), busName);
-        EXPECT_TRUE(Connection.isConnected());
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(busName);
-        FDaemon.kill();
-        FDaemon.waitForFinished();
-    }
-    QDBusConnection Connection { busName };
-
-private:
-    QProcess FDaemon;
-};
-
-// Records every Notify call and answers with growing ids; can invoke actions.
-class FakeNotificationService : public QDBusVirtualObject {
-public:
-    explicit FakeNotificationService(QDBusConnection bus)
-        : FBus(bus)
-    {
-        EXPECT_TRUE(FBus.registerVirtualObject("/org/freedesktop/Notifications", this));
-        EXPECT_TRUE(FBus.registerService("org.freedesktop.Notifications"));
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.member() != "Notify")
-            return false;
-        Calls.append(message.arguments());
-        connection.send(message.createReply(QVariant::fromValue(++FLastId)));
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    void Emit(const QString& signal, uint id, const QVariant& detail)
-    {
-        QDBusMessage message = QDBusMessage::createSignal(
-            "/org/freedesktop/Notifications", "org.freedesktop.Notifications", signal);
-        message << id << detail;
-        FBus.send(message);
-    }
-
-    QList<QList<QVariant>> Calls;
-
-private:
-    QDBusConnection FBus;
-    uint FLastId = 40;
-};
+TRunSummary summary(int converted, int failed, bool stopped = false)
+{
+    TRunSummary result;
+    result.Converted = converted;
+    result.Failed = failed;
+    result.Stopped = stopped;
+    return result;
+}
 
 } // namespace
 
-TEST(DesktopNotifier, TellsTheRunsResultAndActivationRaisesTheWindow)
+TEST(DesktopNotifier, TellsTheRunsResultAndReportsItsActivation)
 {
     PrivateBus bus;
     FakeNotificationService service(bus.Connection);
     TDesktopNotifier notifier(bus.Connection);
-    QWidget window;
-    window.showMinimized();
-    QObject::connect(
-        &notifier, &TDesktopNotifier::Activated, &window, [&window] { BringToFront(window); });
+    bool activated = false;
+    QObject::connect(&notifier, &TDesktopNotifier::Activated, [&] { activated = true; });
 
-    notifier.NotifyRunEnded(3, 1);
+    notifier.NotifyRunEnded(summary(3, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 1; }, 5000));
     const QList<QVariant> call = service.Calls[0];
     ASSERT_EQ(call.size(), 8);
@@ -98,13 +48,14 @@ TEST(DesktopNotifier, TellsTheRunsResultAndActivationRaisesTheWindow)
 
     // Another program's notification, and another action of ours, raise nothing.
     service.Emit("ActionInvoked", 7, "default");
+    service.Emit("ActionInvoked", 41, "other");
     QTest::qWait(200);
-    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(activated);
     service.Emit("ActionInvoked", 41, "default");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activated; }, 5000));
 
     // A later run replaces the notification still shown, and not one already closed.
-    notifier.NotifyRunEnded(1, 0);
+    notifier.NotifyRunEnded(summary(1, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 2; }, 5000));
     EXPECT_EQ(service.Calls[1][1].toUInt(), 41u);
     // The service's answer (the new id) has reached the notifier.
@@ -112,9 +63,10 @@ TEST(DesktopNotifier, TellsTheRunsResultAndActivationRaisesTheWindow)
     EXPECT_EQ(service.Calls[1][4].toString(), "1 file converted.");
     service.Emit("NotificationClosed", 42, 2u);
     QTest::qWait(200);
-    notifier.NotifyRunEnded(0, 2);
+    notifier.NotifyRunEnded(summary(0, 2, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 3; }, 5000));
     EXPECT_EQ(service.Calls[2][1].toUInt(), 0u);
+    EXPECT_EQ(service.Calls[2][3].toString(), "Conversion stopped");
     EXPECT_EQ(service.Calls[2][4].toString(), "0 files converted, 2 failed.");
 }
 
@@ -124,8 +76,39 @@ TEST(DesktopNotifier, ADesktopWithoutTheServiceShowsNothingAndGoesOn)
     TDesktopNotifier notifier(bus.Connection);
     bool activated = false;
     QObject::connect(&notifier, &TDesktopNotifier::Activated, [&] { activated = true; });
-    notifier.NotifyRunEnded(2, 0);
+    notifier.NotifyRunEnded(summary(2, 0));
     // Answered with an error by the bus itself; nothing is left waiting.
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifier.findChildren<QObject*>().isEmpty(); }, 5000));
     EXPECT_FALSE(activated);
+}
+
+class RunNotification : public runtest::RunFixture { };
+
+TEST_F(RunNotification, ARunEndingWhileTheWindowIsInactiveIsAnnouncedAndOnlyThen)
+{
+    PrivateBus bus;
+    FakeNotificationService service(bus.Connection);
+    TDesktopNotifier notifier(bus.Connection);
+    QWidget window;
+    NotifyRunsEndingInBackground(Run, window, notifier);
+    testsupport::makeTone(Dir / "tone.wav", 1.0);
+    AddItem(Dir / "tone.wav", 1.0);
+    testsupport::writeFile(Dir / "broken.mp3", "not a sound at all");
+    AddItem(Dir / "broken.mp3", 1.0);
+
+    // The user works in another program.
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 1; }, 5000));
+    EXPECT_EQ(service.Calls[0][4].toString(), "1 file converted, 1 failed.");
+    window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.findChildren<QObject*>().isEmpty(); }, 5000));
+    service.Emit("ActionInvoked", 41, "default");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 5000));
+
+    // The user watches the window: it shows the end itself.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(RunToEnd());
+    QTest::qWait(300);
+    EXPECT_EQ(service.Calls.size(), 1);
 }

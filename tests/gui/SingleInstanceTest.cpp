@@ -1,5 +1,7 @@
 // A second start hands its files to the running instance over the local socket.
 #include "gui/SingleInstance.h"
+#include "FreshSettings.h"
+#include "gui/MainForm.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -106,4 +108,22 @@ TEST(SingleInstance, AnInstanceThatDoesNotAnswerLetsTheLaterStartOpenItsOwnWindo
     auto later = std::async(std::launch::async,
         [&] { return TSingleInstance(socketIn(dir), 300).Start({ "/d.mp3" }); });
     EXPECT_EQ(later.get(), TInstanceRole::irAlone);
+}
+
+TEST(SingleInstance, HandedOverFilesJoinTheRunningWindowsList)
+{
+    FreshSettings settings;
+    testsupport::TempDir dir;
+    testsupport::makeTone(dir / "tone.wav", 1.0);
+    TMainForm window;
+    TSingleInstance running(socketIn(dir));
+    ASSERT_EQ(running.Start({}), TInstanceRole::irPrimary);
+    ServeWindow(running, window);
+    window.showMinimized();
+
+    EXPECT_EQ(startLater(socketIn(dir), { q(dir / "tone.wav") }), TInstanceRole::irHandedOver);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.State.AudioFiles.Count() == 1 && !window.AddingFiles(); }, 20000));
+    EXPECT_EQ(window.State.AudioFiles[0].Source, q(dir / "tone.wav"));
+    EXPECT_FALSE(window.isMinimized());
 }
