@@ -56,19 +56,17 @@ protected:
         SetPowerOff(previousPowerOff);
     }
 
-    // Items as the media list holds them, on the first (MP3) profile.
+    // Adds tones made by sox as the user adds files, and waits until they are listed.
     void listTones(const std::vector<std::pair<std::string, double>>& tones)
     {
+        QStringList files;
         for (const auto& [name, seconds] : tones) {
-            testsupport::makeTone(home / (name + ".wav"), seconds);
-            TAudioFile item;
-            item.Source = q(home / (name + ".wav"));
-            item.DestinationTitle = QString::fromStdString(name);
-            item.TimeEnd = static_cast<int64_t>(seconds * 1e6);
-            item.TrimmedLength = item.TimeEnd;
-            form->State.AudioFiles.push_back(item);
+            testsupport::makeTone(home / (name + ".wav"), seconds, 44100, 2, { "-b", "16" });
+            files << q(home / (name + ".wav"));
         }
-        form->EnableControls(true, true);
+        form->AddFiles(files);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->AddingFiles(); }, 20000));
+        ASSERT_EQ(form->State.AudioFiles.Count(), static_cast<int>(tones.size()));
     }
 
     bool loggedSinceStart(const QString& text) const
