@@ -131,7 +131,7 @@ void TConversionRun::AppendProfileOptions(
 }
 
 void TConversionRun::AppendIntermediateOptions(
-    int AItem, const TProfile& AProfile, int AVolumePercent, int64_t ALength)
+    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
 {
     AppendAudioOptions(
         AItem, QStringLiteral("pcm_s16le"), AProfile, QString(), AVolumePercent, ALength);
@@ -251,11 +251,13 @@ bool TConversionRun::SetUpItemJob(int AItem)
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
     input.FileName = Utf8(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
+    // A length the decoder could not tell gives no limit rather than a negative one.
     const int64_t length = item.TimeEnd - item.TimeStart;
+    const auto limit = length > 0 ? std::optional<int64_t>(length) : std::nullopt;
     if (FKind == rkPlain)
-        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, length);
+        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     else
-        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, length);
+        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     const int task = FEncoder.AddTask(input.FileName, &input);
     if (task < 0) {

@@ -106,6 +106,8 @@ public:
     // item's for a mix. Never a source file of the list.
     QString JoinOutputFile() const;
     QString MixOutputFile() const;
+    // Item k's output in a plain run, its intermediate file in a first phase.
+    const QString& TargetOf(int AItem) const { return FTargets[static_cast<size_t>(AItem)]; }
     TFFEncoder& Encoder() { return FEncoder; }
     TRunHost& Host() { return FHost; }
 
@@ -119,9 +121,9 @@ public:
     void AppendProfileOptions(
         int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
     // The first phase's options for an intermediate file: 16-bit PCM at the profile's
-    // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength.
-    void AppendIntermediateOptions(
-        int AItem, const TProfile& AProfile, int AVolumePercent, int64_t ALength);
+    // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength when given.
+    void AppendIntermediateOptions(int AItem, const TProfile& AProfile, int AVolumePercent,
+        std::optional<int64_t> ALength);
     // A set-up step failed: APrefix + the encoder's last error is logged, and shown with
     // AMark unless this set-up has shown one already.
     void SetUpFailed(const QString& APrefix, const QString& AMark);

@@ -1,0 +1,347 @@
+// quaverly-cli convert: the program's own conversion run over files given on the
+// command line, with a profile of the shipped catalogue.
+
+#include "cli/Commands.h"
+
+#include "app/Catalogue.h"
+#include "app/ConversionRun.h"
+#include "app/Folders.h"
+#include "app/MediaList.h"
+#include "app/MediaProbe.h"
+#include "app/QtMainThreadDispatcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+constexpr int exitUsage = 2;
+constexpr int exitInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+void printUsage(std::FILE* out)
+{
+    std::fprintf(out,
+        "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
+        "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N] FILE...\n"
+        "       quaverly-cli convert --list-profiles\n"
+        "\n"
+        "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
+        "window does: same names (\" (2)\" when two files would share one), tags and cover\n"
+        "pictures. NAME is a profile's title or extension (\"mp3\"); B, R and C must be\n"
+        "among the profile's choices (B in bit/s or with k: 192k). PCT is the volume in\n"
+        "per cent (default 100). DIR defaults to the program's output folder; N jobs run\n"
+        "at once (default: the number of cores).\n"
+        "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
+        "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
+        "stay; no partial file is left).\n");
+}
+
+struct TConvertArgs {
+    QString profile;
+    QString bitRate;
+    QString sampleRate;
+    QString channels;
+    int volume = 100;
+    QString outdir;
+    int jobs = TRunOptions::DefaultParallelJobs();
+    bool listProfiles = false;
+    bool help = false;
+    QStringList files;
+};
+
+int toNumber(const std::string& AText, int AMin)
+{
+    size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(AText, &used);
+    } catch (const std::exception&) {
+        return AMin - 1;
+    }
+    return used == AText.size() ? value : AMin - 1;
+}
+
+// False with a message on standard error for a usage error.
+bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
+{
+    for (size_t i = 0; i < AArgs.size(); ++i) {
+        const std::string& word = AArgs[i];
+        if (word == "--help" || word == "-h") {
+            AConvert.help = true;
+            return true;
+        }
+        if (word == "--list-profiles") {
+            AConvert.listProfiles = true;
+            continue;
+        }
+        if (word.size() < 2 || word[0] != '-') {
+            AConvert.files << QString::fromStdString(word);
+            continue;
+        }
+        if (i + 1 == AArgs.size()) {
+            std::fprintf(stderr, "quaverly-cli convert: %s needs a value\n", word.c_str());
+            return false;
+        }
+        const std::string& value = AArgs[++i];
+        const QString text = QString::fromStdString(value);
+        if (word == "--profile") {
+            AConvert.profile = text;
+        } else if (word == "--bitrate") {
+            AConvert.bitRate
+                = text.endsWith('k') ? QString::number(text.chopped(1).toLongLong() * 1000) : text;
+        } else if (word == "--rate") {
+            AConvert.sampleRate = text;
+        } else if (word == "--channels") {
+            AConvert.channels = text;
+        } else if (word == "--outdir") {
+            AConvert.outdir = text;
+        } else if (word == "--volume" && (AConvert.volume = toNumber(value, 0)) < 0) {
+            std::fprintf(
+                stderr, "quaverly-cli convert: --volume needs a percentage of 0 or more\n");
+            return false;
+        } else if (word == "-j" && (AConvert.jobs = toNumber(value, 1)) < 1) {
+            std::fprintf(stderr, "quaverly-cli convert: -j needs a number of 1 or more\n");
+            return false;
+        } else if (word != "--volume" && word != "-j") {
+            std::fprintf(stderr, "quaverly-cli convert: unknown option %s\n", word.c_str());
+            return false;
+        }
+    }
+    if (!AConvert.listProfiles && AConvert.files.isEmpty()) {
+        std::fprintf(stderr, "quaverly-cli convert: FILE is missing\n");
+        return false;
+    }
+    return true;
+}
+
+// The profile named by an index, a title or an extension; -1 with a message if none.
+int findProfile(const TProfiles& AProfiles, const QString& AName)
+{
+    if (AName.isEmpty())
+        return 0;
+    bool isNumber = false;
+    const int index = AName.toInt(&isNumber);
+    if (isNumber && index >= 0 && index < static_cast<int>(AProfiles.size()))
+        return index;
+    const QString ext = AName.startsWith('.') ? AName : "." + AName;
+    for (size_t i = 0; i < AProfiles.size(); ++i)
+        if (AProfiles[i].Title.compare(AName, Qt::CaseInsensitive) == 0
+            || AProfiles[i].FormatExt.compare(ext, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    std::fprintf(
+        stderr, "quaverly-cli convert: no profile %s (see --list-profiles)\n", qPrintable(AName));
+    return -1;
+}
+
+// Sets one of the profile's settings to AValue when it is among AChoices.
+bool chooseSetting(
+    QString& ASetting, const QString& AValue, const QString& AChoices, const char* AOption)
+{
+    if (AValue.isEmpty())
+        return true;
+    const QStringList values = SplitChoiceList(AChoices, true);
+    if (values.contains(AValue)) {
+        ASetting = AValue;
+        return true;
+    }
+    std::fprintf(stderr,
+        "quaverly-cli convert: %s %s is not offered by the profile; it offers %s\n", AOption,
+        qPrintable(AValue), qPrintable(values.join(", ")));
+    return false;
+}
+
+bool configureProfile(TProfile& AProfile, const TConvertArgs& AConvert)
+{
+    return chooseSetting(
+               AProfile.AudioBitRate, AConvert.bitRate, AProfile.AudioBitRates, "--bitrate")
+        && chooseSetting(AProfile.SampleRate, AConvert.sampleRate, AProfile.SampleRates, "--rate")
+        && chooseSetting(AProfile.Channel, AConvert.channels, AProfile.Channels, "--channels");
+}
+
+void printProfiles(const TProfiles& AProfiles)
+{
+    for (size_t i = 0; i < AProfiles.size(); ++i)
+        std::printf("%zu  %s  (%s, %s)\n", i, qPrintable(AProfiles[i].Title),
+            qPrintable(AProfiles[i].FormatExt), qPrintable(AProfiles[i].AudioCodecName));
+}
+
+// The command line as the run's host: messages on standard error, progress on a
+// terminal, no end-of-run actions.
+class TCliHost final : public TRunHost {
+public:
+    TCliHost(const TMediaList& AList, QString AOutdir, int AJobs)
+        : FList(AList)
+        , FOutdir(std::move(AOutdir))
+        , FTemp(PrepareTempFolder())
+        , FJobs(AJobs)
+        , FTerminal(isatty(fileno(stderr)))
+    {
+    }
+
+    const TAudioFiles& AudioFiles() const override { return FList.Items(); }
+    const TProfiles& Profiles() const override { return FList.Profiles(); }
+    QString OutputFolderText() const override { return FOutdir; }
+    QString TempFolder() const override { return FTemp; }
+    TRunOptions Options() const override
+    {
+        TRunOptions options;
+        options.OpenOutputFolder = false;
+        options.ShutDownComputer = false;
+        options.ParallelJobs = FJobs;
+        return options;
+    }
+    void ShowWarning(const QString& AText) override
+    {
+        std::fprintf(stderr, "quaverly-cli convert: %s\n", qPrintable(AText));
+    }
+    void ShowReport(const QString& AMessage, const QString&) override { ShowWarning(AMessage); }
+    void SetProgress(int APercent) override
+    {
+        if (FTerminal) {
+            std::fprintf(stderr, "\r\033[K%d%%", APercent);
+            std::fflush(stderr);
+        }
+    }
+    void SetCommands(TRunCommands) override { }
+    void ClearProgress() const
+    {
+        if (FTerminal)
+            std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    const TMediaList& FList;
+    QString FOutdir;
+    QString FTemp;
+    int FJobs;
+    bool FTerminal;
+};
+
+// Probes the files into the list; those that cannot be opened are reported and counted.
+int listFiles(TMediaList& AList, const QStringList& AFiles, int AProfile, int AVolume)
+{
+    int refused = 0;
+    for (const QString& file : AFiles) {
+        const TProbedFile probed = ProbeMediaFile(QFileInfo(file).absoluteFilePath());
+        if (!probed.Loaded) {
+            ++refused;
+            std::printf("failed: %s: %s\n", qPrintable(file), qPrintable(probed.ErrorText));
+            continue;
+        }
+        AList[static_cast<size_t>(AList.Add(probed, AProfile, false))].Volume = AVolume;
+    }
+    std::fflush(stdout);
+    return refused;
+}
+
+// Runs the conversion; Ctrl+C stops it. Returns the run's summary.
+TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
+{
+    std::optional<TRunSummary> summary;
+    QEventLoop loop;
+    QObject::connect(&ARun, &TConversionRun::RunFinished, &loop, [&](const TRunSummary& ASummary) {
+        summary = ASummary;
+        loop.quit();
+    });
+    QObject::connect(&ARun, &TConversionRun::JobEnded, &loop,
+        [&](int AItem, TJobOutcome AOutcome, const QString& AMessage) {
+            AHost.ClearProgress();
+            const QString source
+                = AItem >= 0 ? ARun.Items()[static_cast<size_t>(AItem)].Source : QString();
+            if (AOutcome == joConverted)
+                std::printf(
+                    "done: %s -> %s\n", qPrintable(source), qPrintable(ARun.TargetOf(AItem)));
+            else if (AOutcome == joFailed)
+                std::printf("failed: %s: %s\n", qPrintable(source), qPrintable(AMessage));
+            else
+                std::printf("stopped: %s\n", qPrintable(source));
+            std::fflush(stdout);
+        });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (interrupted && ARun.Running())
+            ARun.StopBtnClick();
+    });
+    watch.start(50);
+    ARun.ConvertButtonClick();
+    if (!summary && ARun.Running())
+        loop.exec();
+    AHost.ClearProgress();
+    return summary.value_or(TRunSummary {});
+}
+
+} // namespace
+
+int runConvert(const CommandArgs& args)
+{
+    TConvertArgs options;
+    if (!parseArgs(args, options)) {
+        printUsage(stderr);
+        return exitUsage;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    int argc = 1;
+    char name[] = "quaverly-cli";
+    char* argv[] = { name, nullptr };
+    QCoreApplication app(argc, argv);
+    TProfiles profiles;
+    try {
+        profiles = LoadCatalogue(CatalogueFile());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quaverly-cli convert: %s\n", e.what());
+        return 1;
+    }
+    if (options.listProfiles) {
+        printProfiles(profiles);
+        return 0;
+    }
+    const int profile = findProfile(profiles, options.profile);
+    if (profile < 0 || !configureProfile(profiles[static_cast<size_t>(profile)], options))
+        return exitUsage;
+
+    // The run's events come back to this thread through its event loop.
+    TQtMainThreadDispatcher dispatcher;
+    TFFEncoder encoder;
+    if (!encoder.LoadAVLib({})) {
+        std::fprintf(stderr, "quaverly-cli: %s\n", encoder.LastErrMsg().c_str());
+        return 1;
+    }
+    const QString outdir = options.outdir.isEmpty() ? DefaultOutputFolder() : options.outdir;
+    QDir().mkpath(outdir);
+    // From here on Ctrl+C stops the work instead of killing the process.
+    std::signal(SIGINT, onInterrupt);
+    TMediaList list(profiles);
+    const int refused = listFiles(list, options.files, profile, options.volume);
+    TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options.jobs);
+    bool join = false, mix = false, joinNow = false, mixNow = false;
+    TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
+    run.SetDiscardStoppedOutputs(true);
+    const TRunSummary summary = list.empty() || interrupted ? TRunSummary {} : convert(run, host);
+    std::signal(SIGINT, SIG_DFL);
+
+    std::printf("%d converted, %d failed", summary.Converted, summary.Failed + refused);
+    if (summary.Stopped)
+        std::printf(", stopped");
+    std::printf("\n");
+    if (interrupted)
+        return exitInterrupted;
+    return summary.Failed + refused > 0 || summary.Converted == 0 ? 1 : 0;
+}

@@ -1,0 +1,132 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testsupport::makeTone;
+using testsupport::runProgram;
+using testsupport::TempDir;
+
+namespace {
+
+std::string cli()
+{
+    return (testsupport::programDir() / "quaverly-cli").string();
+}
+
+double decodedSeconds(const fs::path& file)
+{
+    std::string out;
+    if (runProgram({ "sox", file.string(), "-n", "stat" }, &out) != 0)
+        return -1;
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex(R"(Length \(seconds\):\s+([0-9.]+))")))
+        return -1;
+    return std::stod(m[1]);
+}
+
+std::vector<std::string> convertArgs(const TempDir& home, std::vector<std::string> words)
+{
+    std::vector<std::string> argv
+        = { "env", "HOME=" + home.path().string(), cli(), "--loglevel", "quiet", "convert" };
+    argv.insert(argv.end(), words.begin(), words.end());
+    return argv;
+}
+
+} // namespace
+
+TEST(ConvertCommandTest, ConvertsMixedFilesInParallelWithTagsAndReportsTheBrokenOne)
+{
+    TempDir dir;
+    fs::create_directories(dir / "in" / "other");
+    makeTone(dir / "in" / "one.wav", 2.0, 44100, 2, { "-b", "16" });
+    makeTone(dir / "in" / "other" / "one.wav", 1.0, 48000, 1, { "-b", "16" });
+    testsupport::encodeAudio(dir / "in" / "one.wav", dir / "in" / "ünï.flac");
+    testsupport::encodeAudio(
+        dir / "in" / "one.wav", dir / "in" / "tagged.mp3", { "--tt", "Söng", "--ta", "Ärtist" });
+    testsupport::writeFile(dir / "in" / "broken.wav", std::string(3000, '\x17'));
+    std::vector<std::string> words
+        = { "--profile", "ogg", "--bitrate", "96k", "-j", "2", "--outdir", (dir / "out").string() };
+    for (const char* file : { "one.wav", "broken.wav", "other/one.wav", "ünï.flac", "tagged.mp3" })
+        words.push_back((dir / "in" / file).string());
+
+    std::string out;
+    EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 1) << out;
+    EXPECT_NE(out.find("failed: " + (dir / "in" / "broken.wav").string() + ": "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("4 converted, 1 failed"), std::string::npos) << out;
+    for (auto [name, seconds] : { std::pair { "one.ogg", 2.0 }, { "one (2).ogg", 1.0 },
+             { "ünï.ogg", 2.0 }, { "tagged.ogg", 2.0 } })
+        EXPECT_NEAR(decodedSeconds(dir / "out" / name), seconds, 0.06) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
+    std::string tags;
+    runProgram({ cli(), "tags", (dir / "out" / "tagged.ogg").string() }, &tags);
+    EXPECT_NE(tags.find("Söng"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("Ärtist"), std::string::npos) << tags;
+}
+
+TEST(ConvertCommandTest, ListsTheCatalogueAndRefusesBadUsage)
+{
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(runProgram(convertArgs(dir, { "--list-profiles" }), &out), 0);
+    EXPECT_TRUE(std::regex_search(out, std::regex("^0  MP3")));
+    EXPECT_TRUE(std::regex_search(out, std::regex("\n4  FLAC")));
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
+             {}, // no file
+             { "--profile", "nosuch", "x.wav" }, // unknown profile
+             { "--bitrate", "100k", "x.wav" }, // not among the profile's choices
+             { "--rate", "12345", "x.wav" },
+             { "--channels", "7", "x.wav" },
+             { "--volume", "-5", "x.wav" },
+             { "-j", "0", "x.wav" },
+             { "--frobnicate", "1", "x.wav" },
+         }) {
+        EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 2) << out;
+    }
+}
+
+// Ctrl+C stops the run: finished files stay and decode, stopped ones leave nothing.
+TEST(ConvertCommandTest, InterruptKeepsFinishedFilesAndNoPartialOne)
+{
+    TempDir dir;
+    makeTone(dir / "short.wav", 1.0, 44100, 2, { "-b", "16" });
+    makeTone(dir / "long.wav", 120.0, 44100, 2, { "-b", "16" });
+    std::vector<std::string> argv = convertArgs(dir,
+        { "-j", "2", "--outdir", (dir / "out").string(), (dir / "short.wav").string(),
+            (dir / "long.wav").string() });
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    // Interrupt once the short file is done and the long one is being written.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !fs::exists(dir / "out" / "short.mp3"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NEAR(decodedSeconds(dir / "out" / "short.mp3"), 1.0, 0.06);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "short.mp3" });
+}
