@@ -102,9 +102,7 @@ QString TConversionRun::MixOutputFile() const
 
 void TConversionRun::AppendOutputOption(int AItem, const QString& APiece)
 {
-    std::string& options = OutputOptionsList[static_cast<size_t>(AItem)].Options;
-    options += ' ';
-    options += Utf8(APiece);
+    OutputOptionsList[static_cast<size_t>(AItem)].Options += " " + Utf8(APiece);
 }
 
 void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
@@ -254,13 +252,12 @@ bool TConversionRun::SetUpItemJob(int AItem)
     input.FileName = Utf8(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
     // A length the decoder could not tell gives no limit rather than a negative one.
-    const int64_t span = item.TimeEnd - item.TimeStart;
-    const std::optional<int64_t> length =
-        span > 0 ? std::optional<int64_t>(span) : std::nullopt;
+    const int64_t length = item.TimeEnd - item.TimeStart;
+    const auto limit = length > 0 ? std::optional<int64_t>(length) : std::nullopt;
     if (FKind == rkPlain)
-        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, length);
+        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     else
-        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, length);
+        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     const int task = FEncoder.AddTask(input.FileName, &input);
     if (task < 0) {

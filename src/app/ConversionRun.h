@@ -121,9 +121,9 @@ public:
     void AppendProfileOptions(
         int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
     // The first phase's options for an intermediate file: 16-bit PCM at the profile's
-    // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength.
-    void AppendIntermediateOptions(
-        int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
+    // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength when given.
+    void AppendIntermediateOptions(int AItem, const TProfile& AProfile, int AVolumePercent,
+        std::optional<int64_t> ALength);
     // A set-up step failed: APrefix + the encoder's last error is logged, and shown with
     // AMark unless this set-up has shown one already.
     void SetUpFailed(const QString& APrefix, const QString& AMark);

@@ -22,14 +22,42 @@ QString LastError(TConversionRun& ARun)
 
 } // namespace
 
-TJoinMixPhases::TJoinMixPhases(TConversionRun& ARun)
-    : QObject(&ARun)
-    , FRun(ARun)
-    , FMixer([](const QString& ALine) { EventsLog().Add(ALine); })
+void CombineItems(TMediaList& AList, const QString& ATitle)
 {
-    ARun.SetPhaseSetUp(rkJoinSecond, [this](TConversionRun& ASender) { return SetUpJoin(ASender); });
+    if (AList.empty())
+        return;
+    const int profile = AList[AList.size() - 1].ProfileInd;
+    for (TAudioFile& item : AList) {
+        item.DestinationTitle = ATitle;
+        item.ProfileInd = profile;
+    }
+    // The profile may have changed, and with it the estimates.
+    AList.EstimateAll();
+}
+
+void RestoreTitles(TMediaList& AList)
+{
+    for (TAudioFile& item : AList)
+        item.DestinationTitle = DestinationTitleOf(item.SourceTitleExt);
+    AList.ItemsChanged();
+}
+
+TJoinMixPhases::TJoinMixPhases(TConversionRun& ARun, TMixer::TLogLine ALog)
+    : FRun(ARun)
+    , FLog(ALog ? std::move(ALog) : [](const QString& ALine) { EventsLog().Add(ALine); })
+    , FMixer(FLog)
+{
+    ARun.SetPhaseSetUp(
+        rkJoinSecond, [this](TConversionRun& ASender) { return SetUpJoin(ASender); });
     ARun.SetPhaseSetUp(rkMixSecond, [this](TConversionRun& ASender) { return SetUpMix(ASender); });
     connect(&ARun, &TConversionRun::RunFinished, this, &TJoinMixPhases::RunFinished);
+}
+
+TJoinMixPhases::~TJoinMixPhases()
+{
+    FRun.SetPhaseSetUp(rkJoinSecond, nullptr);
+    FRun.SetPhaseSetUp(rkMixSecond, nullptr);
+    FRun.Encoder().Stop(true);
 }
 
 bool TJoinMixPhases::SetUpJoin(TConversionRun& ARun)
@@ -75,17 +103,17 @@ bool TJoinMixPhases::SetUpMix(TConversionRun& ARun)
     input.Options = "-f waveinput -ar " + std::to_string(MixSampleRate) + " -ac "
         + std::to_string(MixChannels) + " -sample_fmt s16";
     if (encoder.AddTask(input.FileName, &input) < 0) {
-        EventsLog().Add(QStringLiteral("***File open error: ") + LastError(ARun));
+        FLog(QStringLiteral("***File open error: ") + LastError(ARun));
         return false;
     }
     if (TFFDecoder* decoder = encoder.Decoders(0, 0))
-        EventsLog().Add(QString::fromStdString(decoder->FileInfoText()));
+        FLog(QString::fromStdString(decoder->FileInfoText()));
     ARun.AppendProfileOptions(0, ARun.ProfileOf(0), CombinedVolume, std::nullopt);
     TOutputOptions& output = ARun.OutputOptionsList[0];
     output.FileName = Utf8(ARun.MixOutputFile());
     if (encoder.SetOutput(0, output.FileName, &output) < 0) {
         encoder.RemoveTask(0);
-        EventsLog().Add(QStringLiteral("***Cannot do convert, error: ") + LastError(ARun));
+        FLog(QStringLiteral("***Cannot do convert, error: ") + LastError(ARun));
         return false;
     }
     return true;

@@ -30,9 +30,10 @@ void MixAudioS16(const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVol
 TMixer::TMixer(TLogLine AOnLog)
     : FOnLog(std::move(AOnLog))
 {
-    FWIA.OnReadWaveData = [this](TWaveInputAdapter* ASender, uint8_t* AData, TInputWaveInfo* AInfo) {
-        return WIAReadWaveData(ASender, AData, AInfo);
-    };
+    FWIA.OnReadWaveData
+        = [this](TWaveInputAdapter* ASender, uint8_t* AData, TInputWaveInfo* AInfo) {
+              return WIAReadWaveData(ASender, AData, AInfo);
+          };
 }
 
 TMixer::~TMixer()
@@ -104,7 +105,7 @@ void TMixer::PeekInput(size_t I, int AMax)
 bool TMixer::RefillEndedInput(size_t I, int AMax)
 {
     if (FMixType != mtRepeat)
-        return true;  // silence for this block
+        return true; // silence for this block
     TFFDecoder& decoder = *FFDecoders[I];
     const std::string name = decoder.FileName();
     FReadSizes[I] = decoder.LoadFile(name) ? decoder.ReadAudio(nullptr, AMax) : -1;

@@ -19,8 +19,8 @@
 
 // What a mix does when one of its inputs ends.
 enum TMixType {
-    mtBreak,   // the mix ends with the first input that ends
-    mtRepeat,  // the input starts again; the mix ends once every input has ended
+    mtBreak, // the mix ends with the first input that ends
+    mtRepeat, // the input starts again; the mix ends once every input has ended
     mtSilence, // the input falls silent; the mix ends once every input has ended
 };
 

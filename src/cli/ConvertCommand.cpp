@@ -6,9 +6,11 @@
 #include "app/Catalogue.h"
 #include "app/ConversionRun.h"
 #include "app/Folders.h"
+#include "app/JoinMixPhases.h"
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "media/FFLogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +39,9 @@ void printUsage(std::FILE* out)
 {
     std::fprintf(out,
         "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
-        "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N] FILE...\n"
+        "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
+        "                            [--join | --mix break|repeat|silence] [--tags-from K] "
+        "FILE...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
         "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
@@ -46,6 +50,10 @@ void printUsage(std::FILE* out)
         "among the profile's choices (B in bit/s or with k: 192k). PCT is the volume in\n"
         "per cent (default 100). DIR defaults to the program's output folder; N jobs run\n"
         "at once (default: the number of cores).\n"
+        "--join joins the files end to end into one \"Joined Music\" file; --mix plays them\n"
+        "at once into one \"Mixed Music\" file and, when the shorter file ends, stops\n"
+        "(break), starts it again (repeat) or goes on without it (silence). --tags-from K\n"
+        "writes the tags of the K-th file (from 1) into that file.\n"
         "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
         "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
         "stay; no partial file is left).\n");
@@ -61,8 +69,22 @@ struct TConvertArgs {
     int jobs = TRunOptions::DefaultParallelJobs();
     bool listProfiles = false;
     bool help = false;
+    bool join = false;
+    std::optional<TMixType> mix;
+    int tagsFrom = 0;
     QStringList files;
 };
+
+std::optional<TMixType> mixTypeOf(const std::string& AName)
+{
+    if (AName == "break")
+        return mtBreak;
+    if (AName == "repeat")
+        return mtRepeat;
+    if (AName == "silence")
+        return mtSilence;
+    return std::nullopt;
+}
 
 int toNumber(const std::string& AText, int AMin)
 {
@@ -85,8 +107,8 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.help = true;
             return true;
         }
-        if (word == "--list-profiles") {
-            AConvert.listProfiles = true;
+        if (word == "--list-profiles" || word == "--join") {
+            (word == "--join" ? AConvert.join : AConvert.listProfiles) = true;
             continue;
         }
         if (word.size() < 2 || word[0] != '-') {
@@ -117,13 +139,30 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
         } else if (word == "-j" && (AConvert.jobs = toNumber(value, 1)) < 1) {
             std::fprintf(stderr, "quaverly-cli convert: -j needs a number of 1 or more\n");
             return false;
-        } else if (word != "--volume" && word != "-j") {
+        } else if (word == "--mix" && !(AConvert.mix = mixTypeOf(value))) {
+            std::fprintf(stderr, "quaverly-cli convert: --mix needs break, repeat or silence\n");
+            return false;
+        } else if (word == "--tags-from" && (AConvert.tagsFrom = toNumber(value, 1)) < 1) {
+            std::fprintf(
+                stderr, "quaverly-cli convert: --tags-from needs a file number of 1 or more\n");
+            return false;
+        } else if (word != "--volume" && word != "-j" && word != "--mix" && word != "--tags-from") {
             std::fprintf(stderr, "quaverly-cli convert: unknown option %s\n", word.c_str());
             return false;
         }
     }
     if (!AConvert.listProfiles && AConvert.files.isEmpty()) {
         std::fprintf(stderr, "quaverly-cli convert: FILE is missing\n");
+        return false;
+    }
+    if (AConvert.join && AConvert.mix) {
+        std::fprintf(stderr, "quaverly-cli convert: --join and --mix exclude each other\n");
+        return false;
+    }
+    if (AConvert.tagsFrom > 0
+        && (!(AConvert.join || AConvert.mix) || AConvert.tagsFrom > AConvert.files.size())) {
+        std::fprintf(stderr,
+            "quaverly-cli convert: --tags-from needs --join or --mix and one of the files\n");
         return false;
     }
     return true;
@@ -195,6 +234,8 @@ public:
 
     const TAudioFiles& AudioFiles() const override { return FList.Items(); }
     const TProfiles& Profiles() const override { return FList.Profiles(); }
+    int MixTagsIndex() const override { return FList.MixTagsIndex; }
+    int JoinTagsIndex() const override { return FList.JoinTagsIndex; }
     QString OutputFolderText() const override { return FOutdir; }
     QString TempFolder() const override { return FTemp; }
     TRunOptions Options() const override
@@ -249,6 +290,19 @@ int listFiles(TMediaList& AList, const QStringList& AFiles, int AProfile, int AV
     return refused;
 }
 
+// The list position of the file that --tags-from names; -1 without one, or when
+// that file could not be listed.
+int tagsItem(const TConvertArgs& AConvert, const TMediaList& AList)
+{
+    if (AConvert.tagsFrom < 1)
+        return -1;
+    const QString path = QFileInfo(AConvert.files[AConvert.tagsFrom - 1]).absoluteFilePath();
+    for (int i = 0; i < AList.Count(); ++i)
+        if (AList[static_cast<size_t>(i)].Source == path)
+            return i;
+    return -1;
+}
+
 // Runs the conversion; Ctrl+C stops it. Returns the run's summary.
 TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
 {
@@ -261,11 +315,15 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
     QObject::connect(&ARun, &TConversionRun::JobEnded, &loop,
         [&](int AItem, TJobOutcome AOutcome, const QString& AMessage) {
             AHost.ClearProgress();
-            const QString source
-                = AItem >= 0 ? ARun.Items()[static_cast<size_t>(AItem)].Source : QString();
+            // A second phase's one job combines every file.
+            const bool combined = AItem < 0;
+            const QString source = combined ? QStringLiteral("%1 files").arg(ARun.Items().size())
+                                            : ARun.Items()[static_cast<size_t>(AItem)].Source;
+            const QString output = !combined  ? ARun.TargetOf(AItem)
+                : ARun.Kind() == rkJoinSecond ? ARun.JoinOutputFile()
+                                              : ARun.MixOutputFile();
             if (AOutcome == joConverted)
-                std::printf(
-                    "done: %s -> %s\n", qPrintable(source), qPrintable(ARun.TargetOf(AItem)));
+                std::printf("done: %s -> %s\n", qPrintable(source), qPrintable(output));
             else if (AOutcome == joFailed)
                 std::printf("failed: %s: %s\n", qPrintable(source), qPrintable(AMessage));
             else
@@ -331,9 +389,19 @@ int runConvert(const CommandArgs& args)
     TMediaList list(profiles);
     const int refused = listFiles(list, options.files, profile, options.volume);
     TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options.jobs);
-    bool join = false, mix = false, joinNow = false, mixNow = false;
+    bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
     run.SetDiscardStoppedOutputs(true);
+    TJoinMixPhases phases(run, [](const QString& ALine) {
+        GetLogger().Log(nullptr, llInfo, ALine.toUtf8().toStdString());
+    });
+    if (join || mix) {
+        phases.SetMixType(options.mix.value_or(mtBreak));
+        CombineItems(list, join ? JoinedTitle : MixedTitle);
+        // The K-th file given, counted among those that could be listed.
+        const int marked = tagsItem(options, list);
+        (join ? list.JoinTagsIndex : list.MixTagsIndex) = marked;
+    }
     const TRunSummary summary = list.empty() || interrupted ? TRunSummary {} : convert(run, host);
     std::signal(SIGINT, SIG_DFL);
 

@@ -137,7 +137,8 @@ public:
         }
         FRow = FindSampleFormat(FPriv.SampleFormatName);
         if (!FRow) {
-            av_log(&FPriv, AV_LOG_ERROR, "Invalid sample format: \"%s\", it should be u8, s16 or s32\n",
+            av_log(&FPriv, AV_LOG_ERROR,
+                "Invalid sample format: \"%s\", it should be u8, s16 or s32\n",
                 FPriv.SampleFormatName);
             return AVERROR(EINVAL);
         }
@@ -189,7 +190,8 @@ private:
         auto* buffer = static_cast<unsigned char*>(av_malloc(size));
         if (!buffer)
             return AVERROR(ENOMEM);
-        FIO.reset(avio_alloc_context(buffer, size, 0, this, &TWaveInputSource::Read, nullptr, nullptr));
+        FIO.reset(
+            avio_alloc_context(buffer, size, 0, this, &TWaveInputSource::Read, nullptr, nullptr));
         if (!FIO) {
             av_free(buffer);
             return AVERROR(ENOMEM);
@@ -242,7 +244,7 @@ private:
     int FEnd = 0;
 };
 
-}  // namespace
+} // namespace
 
 int TWaveInputFormat::Prepare(const std::string& AFileName, AVFormatContext* AContext,
     const AVInputFormat*& AFormat, AVDictionary** AOptions, std::unique_ptr<TInputSource>& ASource)

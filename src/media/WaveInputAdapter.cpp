@@ -20,7 +20,7 @@ int64_t NextId()
     return ++last;
 }
 
-}  // namespace
+} // namespace
 
 TWaveInputAdapter::TWaveInputAdapter()
     : FId(NextId())

@@ -10,10 +10,10 @@
 
 // The PCM format of the open input and where its reading stands.
 struct TInputWaveInfo {
-    int64_t TimeStamp = 0;   // start of the block being read, microseconds
+    int64_t TimeStamp = 0; // start of the block being read, microseconds
     int32_t FrameNumber = 0; // number of the block being read, 1 for the first
-    int32_t FrameSize = 0;   // the most bytes one block may carry
-    int64_t TotalSize = 0;   // bytes delivered before this block
+    int32_t FrameSize = 0; // the most bytes one block may carry
+    int64_t TotalSize = 0; // bytes delivered before this block
     int32_t SampleRate = 0;
     int32_t SampleFormat = 0; // bits per sample: 8, 16 or 32
     int32_t Channels = 0;

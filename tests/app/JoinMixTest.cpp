@@ -71,12 +71,14 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     ASSERT_TRUE(RunToEnd());
     const auto& [firstIn, firstOut] = phases[rkJoinFirst];
     EXPECT_EQ(firstIn.Options, " -ss_microsecond 250000");
-    EXPECT_EQ(firstOut.Options, " -c:a pcm_s16le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
+    EXPECT_EQ(firstOut.Options,
+        " -c:a pcm_s16le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
     EXPECT_EQ(firstOut.FileName, (Dir / "temp" / "mus2.wav").string());
     const auto& [secondIn, secondOut] = phases[rkJoinSecond];
     EXPECT_EQ(secondIn.FileName, (Dir / "temp" / "mus2.wav").string());
     EXPECT_EQ(secondIn.Options, "");
-    EXPECT_EQ(secondOut.Options, " -c:a libmp3lame -ac 2 -ar 44100 -b:a 128000 -vol 256 -vn -sn -dn");
+    EXPECT_EQ(
+        secondOut.Options, " -c:a libmp3lame -ac 2 -ar 44100 -b:a 128000 -vol 256 -vn -sn -dn");
     EXPECT_TRUE(secondOut.Join);
     EXPECT_TRUE(Host.Reports.empty()) << Host.Reports[0].first.toStdString();
     EXPECT_TRUE(Logged("-> Conversion successfully done."));
@@ -113,7 +115,10 @@ protected:
         return ReadPcm(Dir / "out" / "Mixed Music.wav");
     }
 
-    int LoggedLines(const QString& ALine) const { return static_cast<int>(LogLines().count(ALine)); }
+    int LoggedLines(const QString& ALine) const
+    {
+        return static_cast<int>(LogLines().count(ALine));
+    }
 
     std::vector<int16_t> FShort;
     std::vector<int16_t> FLong;

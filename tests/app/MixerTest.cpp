@@ -1,6 +1,6 @@
-#include "CoreApplication.h"
-#include "DecodedPcm.h"
 #include "app/Mixer.h"
+#include "EnsureApplication.h"
+#include "DecodedPcm.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "engine/FFEncoder.h"
 #include "engine/WaveInputFormat.h"
@@ -43,8 +43,8 @@ TEST(MixAudioS16Test, AddsWithGainRoundingTowardZeroAndClipping)
     };
     for (const auto& c : cases) {
         int16_t target = c.target;
-        MixAudioS16(reinterpret_cast<const uint8_t*>(&c.source), reinterpret_cast<uint8_t*>(&target),
-            2, c.volume);
+        MixAudioS16(reinterpret_cast<const uint8_t*>(&c.source),
+            reinterpret_cast<uint8_t*>(&target), 2, c.volume);
         EXPECT_EQ(target, c.result) << c.source << " into " << c.target << " at " << c.volume;
     }
 }
@@ -70,8 +70,8 @@ protected:
         EnsureApplication();
         ASSERT_TRUE(TFFDecoder().LoadAVLib({}));
         RegisterWaveInputFormat();
-        for (auto [name, seconds, freq] : { std::tuple { "short.wav", "1", "440" },
-                 std::tuple { "long.wav", "2.5", "660" } })
+        for (auto [name, seconds, freq] :
+            { std::tuple { "short.wav", "1", "440" }, std::tuple { "long.wav", "2.5", "660" } })
             ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
                           (FDir / name).string(), "synth", seconds, "sine", freq, "vol", "0.6" }),
                 0);
@@ -86,9 +86,10 @@ protected:
         FLines.clear();
         FLineThreads.clear();
         FMixer.SetMixType(AType);
-        EXPECT_TRUE(FMixer.OpenMixDecoders({ { QString::fromStdString((FDir / "short.wav").string()),
-                                                 QStringLiteral("a.mp3") },
-            { QString::fromStdString((FDir / "long.wav").string()), QStringLiteral("b.mp3") } }));
+        EXPECT_TRUE(FMixer.OpenMixDecoders(
+            { { QString::fromStdString((FDir / "short.wav").string()), QStringLiteral("a.mp3") },
+                { QString::fromStdString((FDir / "long.wav").string()),
+                    QStringLiteral("b.mp3") } }));
         TFFEncoder encoder;
         const fs::path out = FDir / "mix.wav";
         EXPECT_GE(encoder.AddTask(std::to_string(FMixer.WIA().Id()),
@@ -130,7 +131,9 @@ TEST_F(MixerTest, BreakEndsWithTheShortInput)
     for (size_t i = 0; i < mix.size(); ++i)
         ASSERT_EQ(mix[i], Clip(FShort[i] + FLong[i])) << "sample " << i;
     EXPECT_EQ(Count(QStringLiteral("one error or EOF")), 1);
-    EXPECT_EQ(Count(QStringLiteral("file reach EOF: ") + QString::fromStdString((FDir / "short.wav").string())), 1);
+    EXPECT_EQ(Count(QStringLiteral("file reach EOF: ")
+                  + QString::fromStdString((FDir / "short.wav").string())),
+        1);
 }
 
 TEST_F(MixerTest, RepeatPlaysTheShortInputAgainUntilTheLongEnds)
@@ -139,7 +142,9 @@ TEST_F(MixerTest, RepeatPlaysTheShortInputAgainUntilTheLongEnds)
     ASSERT_EQ(mix.size(), FLong.size());
     for (size_t i = 0; i < mix.size(); ++i)
         ASSERT_EQ(mix[i], Clip(FShort[i % FShort.size()] + FLong[i])) << "sample " << i;
-    EXPECT_EQ(Count(QStringLiteral("reopen file: ") + QString::fromStdString((FDir / "short.wav").string())), 2);
+    EXPECT_EQ(Count(QStringLiteral("reopen file: ")
+                  + QString::fromStdString((FDir / "short.wav").string())),
+        2);
     EXPECT_EQ(Count(QStringLiteral("all error or EOF")), 1);
     // Lines written on the worker were handed to this thread.
     EXPECT_EQ(FLineThreads, std::vector<QThread*>(FLines.size(), QThread::currentThread()));
@@ -154,7 +159,9 @@ TEST_F(MixerTest, SilenceLeavesTheLongInputAloneAfterTheShortEnds)
         const int shortPart = i < FShort.size() ? FShort[i] : 0;
         ASSERT_EQ(mix[i], Clip(shortPart + FLong[i])) << "sample " << i;
     }
-    EXPECT_EQ(Count(QStringLiteral("reopen file: ") + QString::fromStdString((FDir / "short.wav").string())), 0);
+    EXPECT_EQ(Count(QStringLiteral("reopen file: ")
+                  + QString::fromStdString((FDir / "short.wav").string())),
+        0);
     EXPECT_EQ(Count(QStringLiteral("all error or EOF")), 1);
 }
 
@@ -162,11 +169,12 @@ TEST_F(MixerTest, AMissingFileFailsTheSetUpAndClosesTheDecoders)
 {
     const bool opened = FMixer.OpenMixDecoders(
         { { QString::fromStdString((FDir / "short.wav").string()), QStringLiteral("a.mp3") },
-            { QString::fromStdString((FDir / "gone.wav").string()), QStringLiteral("/music/b.mp3") } });
+            { QString::fromStdString((FDir / "gone.wav").string()),
+                QStringLiteral("/music/b.mp3") } });
     EXPECT_FALSE(opened);
     EXPECT_EQ(FMixer.DecoderCount(), 0);
     EXPECT_EQ(Count(QStringLiteral("failed to load /music/b.mp3")), 1);
     EXPECT_FALSE(FMixer.OpenMixDecoders({}));
 }
 
-}  // namespace
+} // namespace

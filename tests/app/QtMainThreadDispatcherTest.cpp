@@ -1,4 +1,3 @@
-#include "CoreApplication.h"
 #include "app/QtMainThreadDispatcher.h"
 
 #include "media/FFLogger.h"

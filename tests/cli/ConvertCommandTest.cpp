@@ -79,6 +79,10 @@ TEST(ConvertCommandTest, ListsTheCatalogueAndRefusesBadUsage)
              { "--volume", "-5", "x.wav" },
              { "-j", "0", "x.wav" },
              { "--frobnicate", "1", "x.wav" },
+             { "--join", "--mix", "break", "x.wav" },
+             { "--mix", "loud", "x.wav" },
+             { "--tags-from", "1", "x.wav" }, // neither joined nor mixed
+             { "--join", "--tags-from", "2", "x.wav" }, // no second file
          }) {
         EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 2) << out;
     }
@@ -119,4 +123,41 @@ TEST(ConvertCommandTest, InterruptKeepsFinishedFilesAndNoPartialOne)
     for (const auto& entry : fs::directory_iterator(dir / "out"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string> { "short.mp3" });
+}
+
+TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
+{
+    TempDir dir;
+    makeTone(dir / "short.wav", 1.0, 44100, 2, { "-b", "16" });
+    makeTone(dir / "long.wav", 2.5, 22050, 1, { "-b", "16" });
+    testsupport::encodeAudio(dir / "short.wav", dir / "tagged.mp3", { "--tt", "Söng" });
+    const std::string shortFile = (dir / "short.wav").string();
+    const std::string longFile = (dir / "long.wav").string();
+
+    std::string out;
+    EXPECT_EQ(runProgram(convertArgs(dir,
+                             { "--profile", "mp3", "--outdir", (dir / "joined").string(), "--join",
+                                 shortFile, (dir / "tagged.mp3").string(), longFile,
+                                 "--tags-from", "2" }),
+                  &out),
+        0)
+        << out;
+    EXPECT_NE(out.find("1 converted, 0 failed"), std::string::npos) << out;
+    EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.mp3"), 4.5, 0.06);
+    std::string tags;
+    runProgram({ cli(), "tags", (dir / "joined" / "Joined Music.mp3").string() }, &tags);
+    EXPECT_NE(tags.find("Söng"), std::string::npos) << tags;
+
+    for (auto [type, seconds] :
+        { std::pair { "break", 1.0 }, { "repeat", 2.5 }, { "silence", 2.5 } }) {
+        const fs::path folder = dir / type;
+        EXPECT_EQ(runProgram(convertArgs(dir,
+                                 { "--profile", "wav", "--outdir", folder.string(), "--mix", type,
+                                     shortFile, longFile }),
+                      &out),
+            0)
+            << out;
+        EXPECT_NEAR(decodedSeconds(folder / "Mixed Music.wav"), seconds, 0.001) << type;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }

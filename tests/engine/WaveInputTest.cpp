@@ -17,7 +17,8 @@ const std::string StandardOptions = "-f waveinput -ar 44100 -ac 2 -sample_fmt s1
 
 // Options of a waveinput input as the application writes them, plus a format option
 // that the command line cannot give.
-TJobOptions WaveInput(const std::string& AOptions = StandardOptions, const char* ASampleFmt = nullptr)
+TJobOptions WaveInput(
+    const std::string& AOptions = StandardOptions, const char* ASampleFmt = nullptr)
 {
     return [=](TCustomFFmpeg& job) {
         Parsed(AOptions)(job);
@@ -50,7 +51,7 @@ protected:
 };
 
 struct TBadSetup {
-    std::string file;  // empty: the adapter's id
+    std::string file; // empty: the adapter's id
     std::string options;
     const char* sampleFmt;
     const char* logged;
@@ -69,13 +70,15 @@ TEST_F(WaveInputTest, BadSetUpsFailToOpenWithTheirMessage)
             "Could not parse WaveInputAdapter: \"abc\", it should be address of WaveInputAdapter" },
         { "12x", StandardOptions, nullptr, "Could not parse WaveInputAdapter: \"12x\"" },
         { std::to_string(goneId), StandardOptions, nullptr, "Invalid WaveInputAdapter" },
-        { "", StandardOptions, "flt", "Invalid sample format: \"flt\", it should be u8, s16 or s32" },
+        { "", StandardOptions, "flt",
+            "Invalid sample format: \"flt\", it should be u8, s16 or s32" },
         { "", StandardOptions, "s16p", "Invalid sample format: \"s16p\"" },
         { "", "-f waveinput -ar 0 -ac 2", nullptr, "Invalid sample rate 0" },
         { "", "-f waveinput -ar 44100 -ac 0", nullptr, "Invalid channels 0" },
     };
     int calls = 0;
-    FAdapter.OnReadWaveData = [&](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return ++calls, -1; };
+    FAdapter.OnReadWaveData
+        = [&](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return ++calls, -1; };
     for (const auto& c : cases) {
         TLogCapture log;
         const std::string file = c.file.empty() ? Id() : c.file;
@@ -106,7 +109,8 @@ TEST_F(WaveInputTest, HeaderDescribesTheAnnouncedFormat)
         { "u8", "1", 8, 1024, 352800, AV_CODEC_ID_PCM_U8 },
         { "s32", "3", 32, 12288, 4233600, AV_CODEC_ID_PCM_S32LE },
     };
-    FAdapter.OnReadWaveData = [](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return AVERROR_EOF; };
+    FAdapter.OnReadWaveData
+        = [](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return AVERROR_EOF; };
     for (const auto& c : cases) {
         FHeaders = 0;
         const AVCodecParameters* par = nullptr;
@@ -134,19 +138,20 @@ TEST_F(WaveInputTest, BlocksReachTheOutputExactlyWithTheirPositions)
     std::vector<int16_t> sent;
     std::vector<TInputWaveInfo> seen;
     size_t call = 0;
-    FAdapter.OnReadWaveData = [&](TWaveInputAdapter* ASender, uint8_t* AData, TInputWaveInfo* AInfo) {
-        EXPECT_EQ(AInfo, ASender->WaveInfo());
-        seen.push_back(*AInfo);
-        if (call == std::size(blocks))
-            return AVERROR_EOF;
-        const int bytes = blocks[call++];
-        std::vector<int16_t> block(bytes / 2);
-        for (auto& s : block)
-            s = static_cast<int16_t>(sent.size() + (&s - block.data()));
-        std::memcpy(AData, block.data(), bytes);
-        sent.insert(sent.end(), block.begin(), block.end());
-        return bytes;
-    };
+    FAdapter.OnReadWaveData
+        = [&](TWaveInputAdapter* ASender, uint8_t* AData, TInputWaveInfo* AInfo) {
+              EXPECT_EQ(AInfo, ASender->WaveInfo());
+              seen.push_back(*AInfo);
+              if (call == std::size(blocks))
+                  return AVERROR_EOF;
+              const int bytes = blocks[call++];
+              std::vector<int16_t> block(bytes / 2);
+              for (auto& s : block)
+                  s = static_cast<int16_t>(sent.size() + (&s - block.data()));
+              std::memcpy(AData, block.data(), bytes);
+              sent.insert(sent.end(), block.begin(), block.end());
+              return bytes;
+          };
     TLogCapture log;
     auto r = RunJob({ { Id(), WaveInput() } }, FDir / "out.wav", {}, false, [&](TCustomFFmpeg&) {
         // Opening peeks at the first bytes for a tag; it must not read on.
@@ -173,9 +178,8 @@ TEST_F(WaveInputTest, BlocksReachTheOutputExactlyWithTheirPositions)
 TEST_F(WaveInputTest, EndOnTheFirstCallGivesNoPackets)
 {
     int calls = 0;
-    FAdapter.OnReadWaveData = [&](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) {
-        return ++calls, AVERROR_EOF;
-    };
+    FAdapter.OnReadWaveData
+        = [&](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return ++calls, AVERROR_EOF; };
     TLogCapture log;
     auto r = RunJob({ { Id(), WaveInput() } }, FDir / "out.wav");
     EXPECT_TRUE(r.built);
@@ -188,9 +192,8 @@ TEST_F(WaveInputTest, ReadErrorsAndAMissingHandlerEndTheInput)
 {
     for (bool handler : { true, false }) {
         if (handler)
-            FAdapter.OnReadWaveData = [](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) {
-                return AVERROR(EIO);
-            };
+            FAdapter.OnReadWaveData
+                = [](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return AVERROR(EIO); };
         else
             FAdapter.OnReadWaveData = nullptr;
         TLogCapture log;
@@ -201,4 +204,4 @@ TEST_F(WaveInputTest, ReadErrorsAndAMissingHandlerEndTheInput)
     }
 }
 
-}  // namespace
+} // namespace
