@@ -90,50 +90,54 @@ long find(const Samples& whole, const Samples& part, long after)
 
 EventLog::EventLog(TCustomPlayer& player)
 {
-    player.SetOnState([this](TCustomPlayer*, TPlayState state) {
-        std::lock_guard guard(m_lock);
-        m_states.push_back(state);
-        m_changed.notify_all();
+    player.SetOnState([lists = m_lists](TCustomPlayer*, TPlayState state) {
+        std::lock_guard guard(lists->lock);
+        lists->states.push_back(state);
+        lists->changed.notify_all();
     });
-    player.SetOnPosition([this](TCustomPlayer*, int64_t pts) {
-        std::lock_guard guard(m_lock);
-        m_positions.push_back(pts);
-        m_changed.notify_all();
+    player.SetOnPosition([lists = m_lists](TCustomPlayer*, int64_t pts) {
+        std::lock_guard guard(lists->lock);
+        lists->positions.push_back(pts);
+        lists->changed.notify_all();
     });
 }
 
 std::vector<TPlayState> EventLog::states() const
 {
-    std::lock_guard guard(m_lock);
-    return m_states;
+    std::lock_guard guard(m_lists->lock);
+    return m_lists->states;
 }
 
 std::vector<int64_t> EventLog::positions() const
 {
-    std::lock_guard guard(m_lock);
-    return m_positions;
+    std::lock_guard guard(m_lists->lock);
+    return m_lists->positions;
 }
 
 int EventLog::count(TPlayState state) const
 {
-    std::lock_guard guard(m_lock);
-    return static_cast<int>(std::count(m_states.begin(), m_states.end(), state));
+    std::lock_guard guard(m_lists->lock);
+    return static_cast<int>(std::count(m_lists->states.begin(), m_lists->states.end(), state));
 }
 
-bool EventLog::waitUntil(const std::function<bool()>& ready, double seconds) const
+bool EventLog::waitUntil(const std::function<bool(const std::vector<TPlayState>&, const std::vector<int64_t>&)>& ready,
+    double seconds) const
 {
-    std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::duration<double>(seconds), ready);
+    std::unique_lock lock(m_lists->lock);
+    return m_lists->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+        [&] { return ready(m_lists->states, m_lists->positions); });
 }
 
 bool EventLog::waitFor(TPlayState state, int times, double seconds) const
 {
-    return waitUntil([&] { return std::count(m_states.begin(), m_states.end(), state) >= times; }, seconds);
+    return waitUntil([&](const auto& states, const auto&) { return std::count(states.begin(), states.end(), state) >= times; },
+        seconds);
 }
 
 bool EventLog::waitForPosition(int64_t atLeast, double seconds) const
 {
-    return waitUntil([&] { return !m_positions.empty() && m_positions.back() >= atLeast; }, seconds);
+    return waitUntil([&](const auto&, const auto& positions) { return !positions.empty() && positions.back() >= atLeast; },
+        seconds);
 }
 
 CapturingPlayer::CapturingPlayer(const testsupport::TempDir& dir, const std::string& name)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,11 +45,16 @@ public:
     bool waitForPosition(int64_t atLeast, double seconds = 20) const;
 
 private:
-    bool waitUntil(const std::function<bool()>& ready, double seconds) const;
-    mutable std::mutex m_lock; // guards the lists
-    mutable std::condition_variable m_changed;
-    std::vector<TPlayState> m_states;
-    std::vector<int64_t> m_positions;
+    bool waitUntil(const std::function<bool(const std::vector<TPlayState>&, const std::vector<int64_t>&)>& ready,
+        double seconds) const;
+    // Shared with the handlers: the last state may arrive after the log is gone.
+    struct Lists {
+        std::mutex lock; // guards the lists
+        std::condition_variable changed;
+        std::vector<TPlayState> states;
+        std::vector<int64_t> positions;
+    };
+    std::shared_ptr<Lists> m_lists = std::make_shared<Lists>();
 };
 
 // A player with the libraries loaded, its events on its own thread, playing into
