@@ -32,10 +32,10 @@ public:
     {
     }
 
-    const TAudioFiles& AudioFiles() const override { return F.State.AudioFiles; }
+    const TAudioFiles& AudioFiles() const override { return F.State.AudioFiles.Items(); }
     const TProfiles& Profiles() const override { return F.State.Profiles; }
-    int MixTagsIndex() const override { return F.State.MixTagsIndex; }
-    int JoinTagsIndex() const override { return F.State.JoinTagsIndex; }
+    int MixTagsIndex() const override { return F.State.AudioFiles.MixTagsIndex; }
+    int JoinTagsIndex() const override { return F.State.AudioFiles.JoinTagsIndex; }
     QString OutputFolderText() const override { return F.edDestinationFolder->text(); }
     QString TempFolder() const override { return F.State.TempFolder; }
     TRunOptions Options() const override { return StoredRunOptions(); }
