@@ -1,4 +1,5 @@
 #include "app/QtMainThreadDispatcher.h"
+#include "CoreApplication.h"
 
 #include "media/FFLogger.h"
 #include "media/ManualResetEvent.h"
@@ -14,19 +15,6 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <thread>
-
-namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = { name, nullptr };
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-} // namespace
 
 TEST(QtMainThreadDispatcher, WorkerLinesReachOnLogInTheEventLoop)
 {
