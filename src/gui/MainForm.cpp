@@ -353,6 +353,7 @@ void TMainForm::ConnectHandlers()
     for (TSettingComboBox* box : { cmbAudioEncoder, cmbAudioBitRate, cmbSampleRate, cmbChannel })
         connect(box, &TSettingComboBox::CloseUp, this, &TMainForm::ApplySettingBoxes);
     connect(cmbQuality, &TSettingComboBox::CloseUp, this, &TMainForm::cmbQualityCloseUp);
+    ConnectPreview();
 
     // Idle before any file is listed: only adding files is offered.
     for (QToolButton* button :

@@ -174,6 +174,8 @@ public slots:
     void cmbProfileClick();
     void chApplyToAllClick();
     void cmbQualityCloseUp();
+    // Preview strip and file information.
+    void FileInformation1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -195,6 +197,7 @@ private:
     QWidget* BuildTagPage();
     QWidget* BuildBottomBar();
     void ConnectHandlers();
+    void ConnectPreview();
 
     void LoadSkin();
     void LoadSkinPictures();
