@@ -1,11 +1,110 @@
 #pragma once
 // The trim window: picks the start and end of one media item while listening to it.
+// Two handles under the position track bar mark the kept range; they can be dragged,
+// set from the play position or placed by typed times. The item's waveform is drawn
+// under them while it is being read.
+
+#include "app/AudioFile.h"
 
 #include <QDialog>
+
+#include <cstdint>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QToolButton;
+class TWaveformBuilder;
+class TWaveformView;
 
 class TClipForm : public QDialog {
     Q_OBJECT
 
 public:
     explicit TClipForm(QWidget* parent = nullptr);
+    ~TClipForm() override;
+
+    // Shows the window modally for AItem; OK writes the range into it.
+    int Edit(TAudioFile& AItem);
+
+    int64_t TrimStart() const { return FTrimStart; }
+    int64_t TrimEnd() const { return FTrimEnd; }
+    int64_t Duration() const { return FDuration; }
+
+    QFrame* panPreview = nullptr;
+    QSlider* trackbar2 = nullptr;
+    QLabel* imgTrimLeft = nullptr;
+    QLabel* imgTrimRight = nullptr;
+    QFrame* TrimmedTimeLine = nullptr;
+    TWaveformView* Waveform = nullptr;
+    QToolButton* PlayButton = nullptr;
+    QToolButton* PauseButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QToolButton* spSkinButton1 = nullptr; // set start
+    QToolButton* spSkinButton3 = nullptr; // set end
+    QToolButton* spSkinButton2 = nullptr; // play trimmed audio
+    QLabel* lblPlayTime = nullptr;
+    QLineEdit* TimeStart = nullptr;
+    QLineEdit* TimeEnd = nullptr;
+    QPushButton* spSkinSpeedButton1 = nullptr;
+    QPushButton* spSkinSpeedButton2 = nullptr;
+    QLabel* lblTimeMessage = nullptr;
+    QPushButton* spSkinButton4 = nullptr; // OK
+    QPushButton* spSkinButton5 = nullptr; // Cancel
+    QPushButton* spSkinButton6 = nullptr; // Reset
+
+public slots:
+    void spSkinButton1Click();
+    void spSkinButton3Click();
+    void spSkinSpeedButton1Click();
+    void spSkinSpeedButton2Click();
+    void spSkinButton6Click();
+    void spSkinButton4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildButtons();
+    void BuildTimeEdits();
+    void ConnectHandlers();
+    void LoadHandlePictures();
+
+    void FormShow();
+    void SetTrimStart(int64_t ATime);
+    void SetTrimEnd(int64_t ATime);
+    void PlaceLeftAt(int64_t ATime);
+    void PlaceRightAt(int64_t ATime);
+    void SeparateAfterLeft();
+    void SeparateAfterRight();
+    void UpdateLine();
+    void UpdateWaveformMarks();
+    bool HandleMouse(QLabel* AHandle, QEvent* AEvent);
+    void DropHandle(QLabel* AHandle);
+    std::optional<int64_t> TypedTime(const QLineEdit* AEdit);
+    void ShowDurationState();
+    void StartWaveform();
+
+    TAudioFile* FItem = nullptr;
+    TWaveformBuilder* FWaveform = nullptr;
+
+    // The kept range, in µs of the source.
+    int64_t FTrimStart = 0;
+    int64_t FTrimEnd = 0;
+    // The last position above 0 the player reported; kept between openings.
+    int64_t FCurrentPosition = 0;
+    int64_t FDuration = 0;
+    QWidget* FScreenControl = nullptr;
+    bool FTrackChanging = false;
+    bool FTrackDragging = false;
+    bool FPlayingTrimmed = false;
+    bool FPositionGuard = false;
+    // The handle being dragged and where in its picture the drag began.
+    QLabel* FDragged = nullptr;
+    int FDragOrigin = 0;
 };

@@ -1,6 +1,7 @@
 // Builds the main window's controls, menus and toolbar.
 #include "gui/MainForm.h"
 
+#include "gui/PlayerButton.h"
 #include "gui/SettingComboBox.h"
 
 #include <QAction>
@@ -38,16 +39,6 @@ QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& capti
     button->setIconSize(QSize(32, 32));
     button->setMinimumWidth(64);
     bar->addWidget(button);
-    return button;
-}
-
-QToolButton* playerButton(QWidget* parent, const QString& name, const QString& hint)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(24, 24));
     return button;
 }
 
@@ -254,9 +245,9 @@ QWidget* TMainForm::BuildPreviewPanel()
     layout->addWidget(VideoTrackBar);
 
     auto* buttons = new QHBoxLayout;
-    PlayButton = playerButton(panPreview, QStringLiteral("PlayButton"), QStringLiteral("Play"));
-    PauseButton = playerButton(panPreview, QStringLiteral("PauseButton"), QStringLiteral("Pause"));
-    StopButton = playerButton(panPreview, QStringLiteral("StopButton"), QStringLiteral("Stop"));
+    PlayButton = NewPlayerButton(panPreview, QStringLiteral("PlayButton"), QStringLiteral("Play"));
+    PauseButton = NewPlayerButton(panPreview, QStringLiteral("PauseButton"), QStringLiteral("Pause"));
+    StopButton = NewPlayerButton(panPreview, QStringLiteral("StopButton"), QStringLiteral("Stop"));
     buttons->addWidget(PlayButton);
     buttons->addWidget(PauseButton);
     buttons->addWidget(StopButton);
