@@ -1,0 +1,82 @@
+#include "player/SDLLoader.h"
+
+#include "media/FormatText.h"
+#include "player/SDLAudio.h"
+
+#include <set>
+
+namespace {
+
+// The names held by any loader of the process.
+std::mutex HeldLock;
+std::set<std::string> HeldNames;
+
+std::string FullName(const std::string& APath, const std::string& AFile)
+{
+    if (APath.empty())
+        return AFile;
+    return APath.back() == '/' ? APath + AFile : APath + "/" + AFile;
+}
+
+} // namespace
+
+TSDLLoader::~TSDLLoader()
+{
+    Unload();
+}
+
+bool TSDLLoader::Load(const std::string& APath, const std::string& AFile)
+{
+    const std::string name = FullName(APath, AFile);
+    std::lock_guard guard(FLock);
+    if (!FLibFile.empty() && FLibFile == name)
+        return true;
+    std::lock_guard held(HeldLock);
+    if (HeldNames.count(name)) {
+        FLastErrMsg = FormatValues("%s alreay loaded in another instance.", name);
+        return false;
+    }
+    ReleaseHeld();
+    std::string error;
+    if (!AcquireSDLAudio({}, error)) {
+        FLastErrMsg = FormatValues("Load library %s error: %s", name, error);
+        return false;
+    }
+    ReleaseSDLAudio();
+    HeldNames.insert(name);
+    FLibFile = name;
+    return true;
+}
+
+bool TSDLLoader::Loaded() const
+{
+    std::lock_guard guard(FLock);
+    return !FLibFile.empty();
+}
+
+void TSDLLoader::Unload()
+{
+    std::lock_guard guard(FLock);
+    std::lock_guard held(HeldLock);
+    ReleaseHeld();
+}
+
+void TSDLLoader::ReleaseHeld()
+{
+    if (FLibFile.empty())
+        return;
+    HeldNames.erase(FLibFile);
+    FLibFile.clear();
+}
+
+std::string TSDLLoader::LastErrMsg() const
+{
+    std::lock_guard guard(FLock);
+    return FLastErrMsg;
+}
+
+std::string TSDLLoader::LibFile() const
+{
+    std::lock_guard guard(FLock);
+    return FLibFile;
+}
