@@ -11,3 +11,4 @@ int runProbe(const CommandArgs& args);
 int runJob(const CommandArgs& args);
 int runTags(const CommandArgs& args);
 int runBatch(const CommandArgs& args);
+int runPlay(const CommandArgs& args);

@@ -23,6 +23,7 @@ const Command commands[] = {
     { "job", "convert one or more inputs into one output file", runJob },
     { "tags", "show or write the title, artist, album, genre, year and track of files", runTags },
     { "batch", "convert many files at once, several jobs at a time", runBatch },
+    { "play", "play a file's audio and print the player's reports", runPlay },
 };
 
 constexpr int exitUsage = 2;

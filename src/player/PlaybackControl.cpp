@@ -79,19 +79,17 @@ bool TCustomPlayer::OpenStream(const std::string& AFileName, const AVInputFormat
 // Callers hold FDataLock.
 void TCustomPlayer::CloseStream()
 {
-    std::shared_ptr<TVideoState> state;
-    {
-        std::lock_guard guard(FStateLock);
-        state = std::move(FVideoState);
-        FVideoState = nullptr;
-    }
-    if (state) {
+    // The playback stays visible until its threads have ended, so that a waiting
+    // Stop does not shut SDL down under a closing sound device.
+    if (std::shared_ptr<TVideoState> state = State()) {
         state->abort_request = 1;
         state->audioq.Abort();
         state->read_done.Wait();
         state->read_tid.join();
         if (state->refresh_tid.joinable())
             state->refresh_tid.join();
+        std::lock_guard guard(FStateLock);
+        FVideoState = nullptr;
     }
     QuitSDL();
     av_log(nullptr, AV_LOG_QUIET, "%s", "");
