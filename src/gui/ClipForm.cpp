@@ -5,10 +5,13 @@
 #include "app/TimeStampedLine.h"
 #include "app/TimeText.h"
 #include "app/WaveformBuilder.h"
+#include "gui/ErrorReport.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
 #include "gui/PlayerButton.h"
+#include "gui/PrimaryButton.h"
 #include "gui/TrimGeometry.h"
+#include "gui/VisualisationView.h"
 #include "gui/WaveformView.h"
 
 #include <QHBoxLayout>
@@ -17,6 +20,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +36,8 @@ constexpr int ClientHeight = 445 + WaveformHeight + 20;
 constexpr int HandleTop = 312;
 constexpr int HandleSize = 12;
 const QColor LineColour(0x3c, 0x8a, 0xbf);
+// This player's hold on a sound device of its own, apart from the preview player's.
+const char* const TrimSoundName = "SDL_1";
 
 // A handle drawn in code for a skin without its pictures: a small upward arrow.
 QPixmap PaintedHandle()
@@ -81,6 +89,8 @@ TClipForm::TClipForm(QWidget* parent)
     BuildControls();
     LoadHandlePictures();
     ConnectHandlers();
+    ConnectPlayer();
+    ConnectKeys();
 }
 
 TClipForm::~TClipForm() = default;
@@ -96,6 +106,10 @@ void TClipForm::BuildControls()
     black.setColor(QPalette::Window, Qt::black);
     panPreview->setPalette(black);
     FScreenControl = panPreview;
+    auto* picture = new TVisualisationView(panPreview);
+    picture->setObjectName(QStringLiteral("Visualisation"));
+    picture->setGeometry(panPreview->rect());
+    picture->SetPlayer(&FFPlayer2);
 
     trackbar2 = new QSlider(Qt::Horizontal, this);
     trackbar2->setObjectName(QStringLiteral("trackbar2"));
@@ -255,6 +269,15 @@ void TClipForm::ConnectHandlers()
     connect(spSkinButton4, &QPushButton::clicked, this, &TClipForm::spSkinButton4Click);
     connect(spSkinButton5, &QPushButton::clicked, this, &QDialog::reject);
     connect(trackbar2, &QSlider::valueChanged, this, &TClipForm::UpdateWaveformMarks);
+    connect(trackbar2, &QSlider::sliderPressed, this, [this] {
+        FPlayingTrimmed = false;
+        FTrackDragging = true;
+    });
+    connect(trackbar2, &QSlider::sliderReleased, this, &TClipForm::trackbar2LastChange);
+    connect(trackbar2, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && !trackbar2->isSliderDown())
+            trackbar2LastChange();
+    });
     for (QLabel* handle : { imgTrimLeft, imgTrimRight })
         handle->installEventFilter(this);
     connect(FWaveform, &TWaveformBuilder::PeaksAdded, this,
@@ -289,6 +312,9 @@ void TClipForm::FormShow()
     SetTrimStart(FItem->TimeStart);
     SetTrimEnd(FItem->TimeEnd);
     FPlayingTrimmed = false;
+    // A file that does not open leaves no length: only typed times work then.
+    FDuration = 0;
+    OpenFile(FItem->Source);
     StartWaveform();
     PlaceLeftAt(FTrimStart);
     if (FTrimStart >= FTrimEnd)
@@ -454,6 +480,163 @@ void TClipForm::spSkinButton6Click()
     SetTrimEnd(FDuration);
 }
 
+void TClipForm::ConnectPlayer()
+{
+    for (QToolButton* button : { PlayButton, PauseButton, spSkinButton2 })
+        connect(button, &QToolButton::clicked, this, [this, button] { PressInGroup(button); });
+    connect(PlayButton, &QToolButton::clicked, this, &TClipForm::PlayButtonClick);
+    connect(PauseButton, &QToolButton::clicked, this, &TClipForm::PauseButtonClick);
+    connect(StopButton, &QToolButton::clicked, this, &TClipForm::StopButtonClick);
+    connect(spSkinButton2, &QToolButton::clicked, this, &TClipForm::spSkinButton2Click);
+    FFPlayer2.SetOnFileOpen(
+        [this](TCustomPlayer*, int64_t ADuration, int, int, int& AScreenWidth, int& AScreenHeight) {
+            FFPlayer2FileOpen(ADuration, AScreenWidth, AScreenHeight);
+        });
+    FFPlayer2.SetOnPosition([this](TCustomPlayer*, int64_t APTS) { FFPlayer2Position(APTS); });
+    FFPlayer2.SetOnState([this](TCustomPlayer*, TPlayState AState) { FFPlayer2State(AState); });
+}
+
+// Space plays or pauses; Home and End go to the kept range's start and end. Edits keep
+// these keys for themselves.
+void TClipForm::ConnectKeys()
+{
+    connect(new QShortcut(Qt::Key_Space, this), &QShortcut::activated, this, [this] {
+        const TPlayState state = FFPlayer2.PlayState();
+        (state == psPlay || state == psResume ? PauseButton : PlayButton)->click();
+    });
+    connect(new QShortcut(Qt::Key_Home, this), &QShortcut::activated, this,
+        [this] { FFPlayer2.Seek(FTrimStart, 0, false); });
+    connect(new QShortcut(Qt::Key_End, this), &QShortcut::activated, this,
+        [this] { FFPlayer2.Seek(FTrimEnd, 0, false); });
+}
+
+// Play full audio, Pause and Play trimmed audio: pressing one releases the others.
+void TClipForm::PressInGroup(QToolButton* AButton)
+{
+    for (QToolButton* button : { PlayButton, PauseButton, spSkinButton2 })
+        button->setChecked(button == AButton);
+}
+
+bool TClipForm::OpenFile(const QString& AFileName)
+{
+    if (!FFPlayer2.AVLibLoaded()
+        && !FFPlayer2.LoadAVLib(MediaLibraryFolder().toStdString(), true)) {
+        const QString error = QString::fromStdString(FFPlayer2.LastErrMsg());
+        ShowErrorReport(QStringLiteral("Error Loading AV Lib: ") + error,
+            QStringLiteral("CLM_FFPlayer2LoadAVLib"));
+        EventsLog().AddTimed(QStringLiteral("-> ") + error);
+        return false;
+    }
+    if (!FFPlayer2.SDLLibLoaded()
+        && !FFPlayer2.LoadSDLLib(PrepareTempFolder().toStdString(), TrimSoundName)) {
+        EventsLog().Add(QString::fromStdString(FFPlayer2.LastErrMsg()));
+        ShowErrorReport(
+            QStringLiteral("Error loading SDL library"), QStringLiteral("CLM_SDlLibLoad"));
+        return false;
+    }
+    // The preview panel pulls its picture from the player, which needs no window.
+    if (FFPlayer2.Open(AFileName.toStdString(), 0, false))
+        return true;
+    const QString error = QString::fromStdString(FFPlayer2.LastErrMsg());
+    ShowErrorReport(
+        QStringLiteral("Error open file: ") + error, QStringLiteral("CLM_FFPlayer2Open"));
+    EventsLog().AddTimed(QStringLiteral("-> ") + error);
+    return false;
+}
+
+void TClipForm::FFPlayer2FileOpen(int64_t ADuration, int& AScreenWidth, int& AScreenHeight)
+{
+    const QSize screen
+        = FScreenControl ? FScreenControl->size() : QGuiApplication::primaryScreen()->size();
+    AScreenWidth = screen.width();
+    AScreenHeight = screen.height();
+    FDuration = ADuration;
+}
+
+void TClipForm::FFPlayer2Position(int64_t APTS)
+{
+    if (FPositionGuard)
+        return;
+    FPositionGuard = true;
+    if (APTS >= 0 && FDuration > 0 && !FTrackDragging)
+        trackbar2->setValue(static_cast<int>(APTS * trackbar2->maximum() / FDuration));
+    if (APTS > 0) {
+        lblPlayTime->setText(FormatTime(APTS) + QStringLiteral(" / ") + FormatTime(FDuration));
+        FCurrentPosition = APTS;
+    }
+    // The kept range plays in a loop.
+    if (FPlayingTrimmed && APTS >= FTrimEnd)
+        FFPlayer2.Seek(FTrimStart, 0, true);
+    FPositionGuard = false;
+}
+
+void TClipForm::FFPlayer2State(TPlayState AState)
+{
+    FLastPlayerState = AState;
+    if (AState == psEnd)
+        StopButtonClick();
+}
+
+void TClipForm::PlayButtonClick()
+{
+    FPlayingTrimmed = false;
+    if (FLastPlayerState == psPause)
+        FFPlayer2.Resume();
+    else if (FItem)
+        OpenFile(FItem->Source);
+}
+
+void TClipForm::PauseButtonClick()
+{
+    FPlayingTrimmed = false;
+    FFPlayer2.TogglePause();
+}
+
+void TClipForm::StopButtonClick()
+{
+    FPlayingTrimmed = false;
+    PressInGroup(nullptr);
+    FFPlayer2.Stop(true);
+    trackbar2->setValue(trackbar2->maximum());
+    panPreview->update();
+    lblPlayTime->setText(FormatTime(FDuration) + QStringLiteral(" / ") + FormatTime(FDuration));
+}
+
+void TClipForm::spSkinButton2Click()
+{
+    FPlayingTrimmed = true;
+    switch (FFPlayer2.PlayState()) {
+    case psPause:
+        FFPlayer2.Resume();
+        break;
+    case psPlay:
+        FFPlayer2.Seek(FTrimStart, 0, false);
+        break;
+    case psStop:
+    case psEnd:
+        if (FItem && OpenFile(FItem->Source))
+            FFPlayer2.Seek(FTrimStart, 0, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TClipForm::trackbar2LastChange()
+{
+    if (PrimaryButtonDown())
+        return;
+    FFPlayer2.Seek(FDuration * trackbar2->sliderPosition() / trackbar2->maximum(), 0, false);
+    FTrackDragging = false;
+}
+
+void TClipForm::done(int r)
+{
+    FPlayingTrimmed = false;
+    StopButtonClick();
+    QDialog::done(r);
+}
+
 void TClipForm::spSkinButton4Click()
 {
     if (!FItem)
@@ -487,6 +670,7 @@ bool TClipForm::HandleMouse(QLabel* AHandle, QEvent* AEvent)
         FPlayingTrimmed = false;
         FDragged = AHandle;
         FDragOrigin = x;
+        FFPlayer2.Pause();
         return true;
     case QEvent::MouseMove: {
         if (FDragged != AHandle)

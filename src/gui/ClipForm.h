@@ -5,6 +5,7 @@
 // under them while it is being read.
 
 #include "app/AudioFile.h"
+#include "player/FFPlayer.h"
 
 #include <QDialog>
 
@@ -30,9 +31,13 @@ public:
     // Shows the window modally for AItem; OK writes the range into it.
     int Edit(TAudioFile& AItem);
 
+    // Loads what the player needs and starts playing AFileName; false after reporting why not.
+    bool OpenFile(const QString& AFileName);
+
     int64_t TrimStart() const { return FTrimStart; }
     int64_t TrimEnd() const { return FTrimEnd; }
     int64_t Duration() const { return FDuration; }
+    int64_t CurrentPosition() const { return FCurrentPosition; }
 
     QFrame* panPreview = nullptr;
     QSlider* trackbar2 = nullptr;
@@ -55,14 +60,21 @@ public:
     QPushButton* spSkinButton4 = nullptr; // OK
     QPushButton* spSkinButton5 = nullptr; // Cancel
     QPushButton* spSkinButton6 = nullptr; // Reset
+    TFFPlayer FFPlayer2;
 
 public slots:
+    void PlayButtonClick();
+    void PauseButtonClick();
+    void StopButtonClick();
+    void spSkinButton2Click();
     void spSkinButton1Click();
     void spSkinButton3Click();
     void spSkinSpeedButton1Click();
     void spSkinSpeedButton2Click();
     void spSkinButton6Click();
     void spSkinButton4Click();
+    // Closing by any means stops the playback.
+    void done(int r) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -78,6 +90,13 @@ private:
     void FormShow();
     void SetTrimStart(int64_t ATime);
     void SetTrimEnd(int64_t ATime);
+    void FFPlayer2FileOpen(int64_t ADuration, int& AScreenWidth, int& AScreenHeight);
+    void FFPlayer2Position(int64_t APTS);
+    void FFPlayer2State(TPlayState AState);
+    void trackbar2LastChange();
+    void PressInGroup(QToolButton* AButton);
+    void ConnectPlayer();
+    void ConnectKeys();
     void PlaceLeftAt(int64_t ATime);
     void PlaceRightAt(int64_t ATime);
     void SeparateAfterLeft();
@@ -100,10 +119,10 @@ private:
     int64_t FCurrentPosition = 0;
     int64_t FDuration = 0;
     QWidget* FScreenControl = nullptr;
-    bool FTrackChanging = false;
     bool FTrackDragging = false;
     bool FPlayingTrimmed = false;
     bool FPositionGuard = false;
+    TPlayState FLastPlayerState = psStop;
     // The handle being dragged and where in its picture the drag began.
     QLabel* FDragged = nullptr;
     int FDragOrigin = 0;

@@ -215,7 +215,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::FormClose()
 {
     setAcceptDrops(false);
-    // Stopping the preview is wired here with the preview player.
+    StopButtonClick();
     SaveSettings();
 }
 

@@ -6,6 +6,7 @@
 #include "app/SharedState.h"
 #include "engine/FFEncoder.h"
 #include "media/FFLogger.h"
+#include "player/FFPlayer.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -61,8 +62,8 @@ public:
     TFFEncoder FFEncoder;
     // The application's logger; every line it delivers goes into the action history.
     std::unique_ptr<TFFLogger> FFLogger;
-    void FFLoggerLog(const void* Sender, uint32_t AThreadID, TLogLevel ALogLevel,
-        const std::string& ALogMsg);
+    void FFLoggerLog(
+        const void* Sender, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg);
     QString OpenDialogFilter;
     // Folder of the first file chosen in the open dialog since start; empty if none.
     QString ChosenDialogFolder;
@@ -111,6 +112,9 @@ public:
     QToolButton* PauseButton = nullptr;
     QToolButton* StopButton = nullptr;
     QLabel* lblPlayTime = nullptr;
+    // The preview player and the length of the file it opened last.
+    TFFPlayer FFPlayer;
+    int64_t FDuration = 0;
 
     // Settings and Tag Editor tabs.
     QTabWidget* pcSettings = nullptr;
@@ -176,6 +180,10 @@ public slots:
     void cmbQualityCloseUp();
     // Preview strip and file information.
     void FileInformation1Click();
+    void OpenAudio(const QString& filename);
+    void PlayButtonClick();
+    void PauseButtonClick();
+    void StopButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -198,6 +206,10 @@ private:
     QWidget* BuildBottomBar();
     void ConnectHandlers();
     void ConnectPreview();
+    void FFPlayerFileOpen(int64_t ADuration, int& AScreenWidth, int& AScreenHeight);
+    void FFPlayerPosition(int64_t APTS);
+    void FFPlayerState(TPlayState AState);
+    void VideoTrackBarLastChange();
 
     void LoadSkin();
     void LoadSkinPictures();
@@ -212,4 +224,6 @@ private:
 
     QAction* logoAction = nullptr;
     bool FStarting = true;
+    bool FTrackDragging = false;
+    TPlayState FLastPlayerState = psPlay;
 };

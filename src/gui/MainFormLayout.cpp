@@ -3,6 +3,7 @@
 
 #include "gui/PlayerButton.h"
 #include "gui/SettingComboBox.h"
+#include "gui/VisualisationView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -234,14 +235,15 @@ QWidget* TMainForm::BuildPreviewPanel()
     auto* layout = new QVBoxLayout(panPreview);
     layout->setContentsMargins(6, 6, 6, 6);
 
-    FScreenControl = new QWidget(panPreview);
+    FScreenControl = new TVisualisationView(panPreview);
     FScreenControl->setObjectName(QStringLiteral("FScreenControl"));
     FScreenControl->setMinimumSize(240, 150);
-    FScreenControl->setAttribute(Qt::WA_StyledBackground);
     layout->addWidget(FScreenControl, 1);
 
     VideoTrackBar = new QSlider(Qt::Horizontal, panPreview);
     VideoTrackBar->setObjectName(QStringLiteral("VideoTrackBar"));
+    VideoTrackBar->setAccessibleName(QStringLiteral("Play position"));
+    VideoTrackBar->setRange(0, 1000);
     layout->addWidget(VideoTrackBar);
 
     auto* buttons = new QHBoxLayout;
@@ -254,6 +256,7 @@ QWidget* TMainForm::BuildPreviewPanel()
     buttons->addStretch(1);
     lblPlayTime = new QLabel(QStringLiteral("00:00:00 / 00:00:00"), panPreview);
     lblPlayTime->setObjectName(QStringLiteral("lblPlayTime"));
+    lblPlayTime->setAccessibleName(QStringLiteral("Play time"));
     lblPlayTime->setAlignment(Qt::AlignCenter);
     lblPlayTime->setFrameShape(QFrame::StyledPanel);
     buttons->addWidget(lblPlayTime);
