@@ -69,6 +69,15 @@ template <typename Table> QString groupsOf(const Table& table)
     return groups;
 }
 
+QStringList masksIn(const QString& group)
+{
+    QStringList masks;
+    for (const QString& mask : group.split(QLatin1Char(';')))
+        if (!mask.trimmed().isEmpty())
+            masks << mask.trimmed();
+    return masks;
+}
+
 } // namespace
 
 QString BuildOpenDialogFilter()
@@ -79,15 +88,18 @@ QString BuildOpenDialogFilter()
         + groupsOf(VideoFormatTable);
 }
 
+QStringList SupportedMasks(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    return parts.size() > 1 ? masksIn(parts[1]) : QStringList();
+}
+
 QString ToDialogFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList groups;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList masks;
-        for (const QString& mask : parts[i + 1].split(QLatin1Char(';')))
-            if (!mask.trimmed().isEmpty())
-                masks << mask.trimmed();
+        const QStringList masks = masksIn(parts[i + 1]);
         QString description = parts[i];
         // A description that already names its masks gets them in the dialog's form.
         const qsizetype paren = description.lastIndexOf(QStringLiteral(" ("));

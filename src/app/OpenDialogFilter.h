@@ -2,6 +2,7 @@
 // The open dialog's filter: the groups of supported audio and video formats.
 
 #include <QString>
+#include <QStringList>
 
 // The filter text: "description|masks|description|masks...", masks separated by ";".
 QString BuildOpenDialogFilter();
@@ -9,3 +10,6 @@ QString BuildOpenDialogFilter();
 // The same groups and masks in the file dialog's own syntax:
 // "description (mask mask);;description (mask)".
 QString ToDialogFilter(const QString& filter);
+
+// The masks of the filter's first group (every supported format), trimmed.
+QStringList SupportedMasks(const QString& filter);

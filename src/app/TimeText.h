@@ -9,8 +9,9 @@
 // "hh:mm:ss" of a time in microseconds; hours are not wrapped at 24.
 QString FormatTime(int64_t microseconds);
 
-// The time a user typed as "h:mm:ss", with optional milliseconds after a point or a
-// comma, in microseconds. Hours may be 24 and more (a length, not a time of day);
-// minutes and seconds stay below 60. Blanks of an edit mask are ignored. Nothing when
-// the text is not such a time.
-std::optional<int64_t> TypedTimeToMicroseconds(const QString& AText);
+// Microseconds of a typed time "h:mm[:ss[.zzz]]" (hours of any size, minutes and
+// seconds below 60, milliseconds after "." or ","); nothing for any other text.
+std::optional<int64_t> TimeToMicroseconds(const QString& text);
+
+// The message that refuses a typed time.
+QString InvalidTimeMessage(const QString& text);

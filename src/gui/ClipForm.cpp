@@ -14,13 +14,13 @@
 #include "gui/VisualisationView.h"
 #include "gui/WaveformView.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
@@ -432,12 +432,10 @@ void TClipForm::spSkinButton3Click()
 // A typed text that is no time leaves the range as it is and says why.
 std::optional<int64_t> TClipForm::TypedTime(const QLineEdit* AEdit)
 {
-    const std::optional<int64_t> time = TypedTimeToMicroseconds(AEdit->text());
-    lblTimeMessage->setText(time
-            ? QString()
-            : QStringLiteral("\"%1\" is not a time. Type hours:minutes:seconds, "
-                             "minutes and seconds below 60.")
-                  .arg(AEdit->displayText()));
+    // The edit mask's blanks stand for digits not typed.
+    const std::optional<int64_t> time
+        = TimeToMicroseconds(QString(AEdit->text()).remove(QLatin1Char(' ')));
+    lblTimeMessage->setText(time ? QString() : InvalidTimeMessage(AEdit->displayText()));
     return time;
 }
 
@@ -555,7 +553,8 @@ void TClipForm::FFPlayer2FileOpen(int64_t ADuration, int& AScreenWidth, int& ASc
 
 void TClipForm::FFPlayer2Position(int64_t APTS)
 {
-    if (FPositionGuard)
+    // A report still on its way when the playback stopped would undo what Stop shows.
+    if (FPositionGuard || FFPlayer2.PlayState() == psStop)
         return;
     FPositionGuard = true;
     if (APTS >= 0 && FDuration > 0 && !FTrackDragging)
@@ -700,8 +699,12 @@ void TClipForm::DropHandle(QLabel* AHandle)
     FDragged = nullptr;
     const int64_t time
         = HandleEdgeToTime(AHandle->x(), FDuration, trackbar2->maximum(), trackbar2->width());
+    // Playback goes on from the new start or end.
+    FFPlayer2.Seek(time, 0, true);
     if (AHandle == imgTrimLeft)
         SetTrimStart(time);
     else
         SetTrimEnd(time);
+    if (FFPlayer2.Paused())
+        FFPlayer2.Resume();
 }

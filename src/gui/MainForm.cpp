@@ -12,6 +12,7 @@
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
 #include "gui/LogForm.h"
+#include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
 
 #include <QAction>
@@ -32,7 +33,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -81,7 +81,6 @@ void TMainForm::FormCreate()
     const int widths[] = { 140, 100, 100, 155, 55 };
     for (int column = 0; column < 5; ++column)
         sgList->setColumnWidth(column, widths[column]);
-    sgList->horizontalHeader()->setFixedHeight(20);
 
     OpenDialogFilter = BuildOpenDialogFilter();
     dlgopen->setNameFilters(ToDialogFilter(OpenDialogFilter).split(QStringLiteral(";;")));
@@ -160,6 +159,7 @@ void TMainForm::LoadSkinPictures()
 
     TableRowPicture.load(skinFile(QStringLiteral("tablerow.bmp")));
     TableCaptionPicture.load(skinFile(QStringLiteral("tablecolumncaptionbar.bmp")));
+    sgList->SetPictures(TableRowPicture, TableCaptionPicture);
 
     const QPixmap logo(skinFile(QStringLiteral("logo_quaverly.jpg")));
     imgLogo->setPixmap(logo);
@@ -286,23 +286,6 @@ bool TMainForm::PrepareMediaLibraries()
     return true;
 }
 
-void TMainForm::AddButtonClick()
-{
-    if (State.Profiles.empty()) {
-        Report(QStringLiteral("Files cannot be added: no output profile is available. The "
-                              "profile catalogue is missing or holds no profile."),
-            QStringLiteral("CLM_NoProfiles"));
-        return;
-    }
-    if (dlgopen->exec() != QDialog::Accepted)
-        return;
-    const QStringList files = dlgopen->selectedFiles();
-    RememberDialogFolder(files);
-    if (!PrepareMediaLibraries())
-        return;
-    // Listing the chosen files comes with the media list.
-}
-
 void TMainForm::RememberDialogFolder(const QStringList& files)
 {
     if (ChosenDialogFolder.isEmpty() && !files.isEmpty())
@@ -347,6 +330,7 @@ void TMainForm::ConnectHandlers()
     connect(btnOpenFolder, &QPushButton::clicked, this, &TMainForm::OpenOutputFolder);
     connect(sgList, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { pmList->popup(sgList->viewport()->mapToGlobal(at)); });
+    ConnectListHandlers();
 
     connect(cmbProfile, &QComboBox::activated, this, &TMainForm::cmbProfileClick);
     connect(chApplyToAll, &QCheckBox::toggled, this, &TMainForm::chApplyToAllClick);

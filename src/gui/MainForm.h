@@ -12,6 +12,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,19 +20,25 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
-class QTableWidget;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TMediaAdder;
+class TMediaListModel;
+class TMediaListView;
 class TSettingComboBox;
+struct TProbedFile;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -50,6 +57,20 @@ public:
     // Loads what the media list needs before files are listed, then enables the list
     // commands; false when something could not be loaded.
     bool PrepareMediaLibraries();
+
+    // Adds files to the media list: every adding path (open dialog, drop, folder,
+    // files given to the program) ends here. Files are probed on worker threads and
+    // listed in the given order; the window stays responsive meanwhile.
+    void AddFiles(const QStringList& paths);
+    // Adds every supported file under a folder and its subfolders, in path order.
+    void AddFolder(const QString& folder);
+    // Lists one probed file, or logs and notes why it was refused; true when listed.
+    bool AddMediaFile(const TProbedFile& file);
+    // True while added files are still being probed or listed.
+    bool AddingFiles() const;
+    // The item of the selected row; -1 when no data row is selected.
+    int SelectedItem() const;
+    void SelectItem(int index);
 
     // Selects a profile of the profile box from code; runs the profile choice even
     // when that entry was already selected.
@@ -99,7 +120,10 @@ public:
     QWidget* panList = nullptr;
     QWidget* panGettingStarted = nullptr;
     QLabel* imgGettingStarted = nullptr;
-    QTableWidget* sgList = nullptr;
+    TMediaListView* sgList = nullptr;
+    TMediaListModel* ListModel = nullptr;
+    // The one-line editor placed over a "Destination File" cell for renaming in place.
+    QLineEdit* edDestinationTitle = nullptr;
     QPushButton* lblConvertAll = nullptr;
     QPixmap TableRowPicture;
     QPixmap TableCaptionPicture;
@@ -144,6 +168,7 @@ public:
 
     // Menus. The list's pop-up entries are enabled once files can be listed.
     QAction* AddAudioFiles1 = nullptr;
+    QAction* AddFolder1 = nullptr;
     QAction* FileInformation1 = nullptr;
     QAction* StartConversion1 = nullptr;
     QAction* Exit1 = nullptr;
@@ -162,6 +187,7 @@ public:
     QAction* About1 = nullptr;
     QMenu* pmList = nullptr;
     QAction* AddFiles1 = nullptr;
+    QAction* ListAddFolder1 = nullptr;
     QAction* Remove1 = nullptr;
     QAction* ClearAll1 = nullptr;
     QAction* Rename1 = nullptr;
@@ -175,6 +201,16 @@ public:
 
 public slots:
     void AddButtonClick();
+    void AddFolderClick();
+    void sgListClick();
+    void Rename1Click();
+    void Remove1Click();
+    void ClearAll1Click();
+    void MoveUp1Click();
+    void MoveDown1Click();
+    void TrimButtonClick();
+    void TimeStartKeyPress();
+    void TimeEndKeyPress();
     void cmbProfileClick();
     void chApplyToAllClick();
     void cmbQualityCloseUp();
@@ -187,6 +223,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
@@ -218,9 +256,26 @@ private:
     void BrowseOutputFolder();
     void OpenOutputFolder();
     void RecomputeEstimates();
-    int SelectedItem() const;
+    void ShowSelectedTrimRange();
     void RememberDialogFolder(const QStringList& files);
     QList<QAction*> ListMenuEntries() const;
+
+    // The media list's window side.
+    void BuildListView();
+    void ConnectListHandlers();
+    void ConnectItemEdits();
+    void FilesProbed();
+    void ShowInformation(const QString& text, const QString& name);
+    void sgListMouseDown(const QModelIndex& index);
+    void edDestinationTitleExit();
+    void TypedTrimRange();
+    void EditSelected(const std::function<void(TAudioFile&)>& edit);
+    bool JoinedOrMixed() const { return JoinAllMusic || MixAllMusic; }
+    TMediaAdder* MediaAdder = nullptr;
+    // Why the files of the current adding were refused, one line each.
+    QStringList FRefusedFiles;
+    // Raised while the list changes shape, when a moving selection loads nothing.
+    bool FListChanging = false;
 
     QAction* logoAction = nullptr;
     bool FStarting = true;

@@ -1,6 +1,7 @@
 // Builds the main window's controls, menus and toolbar.
 #include "gui/MainForm.h"
 
+#include "gui/MediaListView.h"
 #include "gui/PlayerButton.h"
 #include "gui/SettingComboBox.h"
 #include "gui/VisualisationView.h"
@@ -23,7 +24,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,6 +68,15 @@ QLineEdit* timeEdit(QWidget* parent, const QString& name)
     return edit;
 }
 
+// A label that names its control, also for screen readers.
+QLabel* labelFor(const QString& text, QWidget* control)
+{
+    auto* label = new QLabel(text, control->parentWidget());
+    label->setBuddy(control);
+    control->setAccessibleName(text);
+    return label;
+}
+
 } // namespace
 
 void TMainForm::BuildMenus()
@@ -75,6 +84,8 @@ void TMainForm::BuildMenus()
     QMenu* file = menuBar()->addMenu(tr("&File"));
     AddAudioFiles1 = file->addAction(QStringLiteral("Add audio files"));
     AddAudioFiles1->setShortcut(QKeySequence::Open);
+    AddFolder1 = file->addAction(QStringLiteral("Add Folder..."));
+    AddFolder1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     FileInformation1 = file->addAction(QStringLiteral("File Information"));
     FileInformation1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     StartConversion1 = file->addAction(QStringLiteral("Start Conversion"));
@@ -116,6 +127,7 @@ void TMainForm::BuildMenus()
 
     pmList = new QMenu(this);
     AddFiles1 = pmList->addAction(QStringLiteral("Add Files..."));
+    ListAddFolder1 = pmList->addAction(QStringLiteral("Add Folder..."));
     Remove1 = pmList->addAction(QStringLiteral("Remove"));
     ClearAll1 = pmList->addAction(QStringLiteral("Clear All"));
     Rename1 = pmList->addAction(QStringLiteral("Rename"));
@@ -134,6 +146,14 @@ void TMainForm::BuildToolBar()
     ToolBar->setMovable(false);
     ToolBar->setIconSize(QSize(32, 32));
     AddButton = toolButton(ToolBar, QStringLiteral("AddButton"), QStringLiteral("Add Files"));
+    // The button adds files; its menu offers a whole folder as well.
+    auto* addMenu = new QMenu(AddButton);
+    connect(addMenu->addAction(QStringLiteral("Add Files...")), &QAction::triggered, this,
+        &TMainForm::AddButtonClick);
+    connect(addMenu->addAction(QStringLiteral("Add Folder...")), &QAction::triggered, this,
+        &TMainForm::AddFolderClick);
+    AddButton->setMenu(addMenu);
+    AddButton->setPopupMode(QToolButton::MenuButtonPopup);
     RemoveButton = toolButton(ToolBar, QStringLiteral("RemoveButton"), QStringLiteral("Remove"));
     ToolBar->addSeparator();
     TrimButton = toolButton(ToolBar, QStringLiteral("TrimButton"), QStringLiteral("Trim"));
@@ -160,23 +180,24 @@ QWidget* TMainForm::BuildOutputPanel()
     auto* layout = new QHBoxLayout(panOutput);
     layout->setContentsMargins(6, 4, 6, 4);
 
-    layout->addWidget(new QLabel(QStringLiteral("Output folder:"), panOutput));
     edDestinationFolder = lineEdit(panOutput, QStringLiteral("edDestinationFolder"));
     edDestinationFolder->setReadOnly(true);
+    layout->addWidget(labelFor(QStringLiteral("Output folder:"), edDestinationFolder));
     layout->addWidget(edDestinationFolder, 1);
     btnBrowseFolder = new QToolButton(panOutput);
     btnBrowseFolder->setObjectName(QStringLiteral("btnBrowseFolder"));
     btnBrowseFolder->setText(QStringLiteral("..."));
     btnBrowseFolder->setToolTip(QStringLiteral("Choose the output folder"));
+    btnBrowseFolder->setAccessibleName(btnBrowseFolder->toolTip());
     layout->addWidget(btnBrowseFolder);
     btnOpenFolder = new QPushButton(QStringLiteral("Open"), panOutput);
     btnOpenFolder->setObjectName(QStringLiteral("btnOpenFolder"));
     layout->addWidget(btnOpenFolder);
 
     layout->addSpacing(16);
-    layout->addWidget(new QLabel(QStringLiteral("Profile:"), panOutput));
     cmbProfile = settingBox(panOutput, QStringLiteral("cmbProfile"));
     cmbProfile->setMinimumWidth(240);
+    layout->addWidget(labelFor(QStringLiteral("Profile:"), cmbProfile));
     layout->addWidget(cmbProfile);
     chApplyToAll = new QCheckBox(QStringLiteral("Apply to All"), panOutput);
     chApplyToAll->setObjectName(QStringLiteral("chApplyToAll"));
@@ -191,20 +212,7 @@ QWidget* TMainForm::BuildListArea()
     panList->setObjectName(QStringLiteral("panList"));
     auto* listLayout = new QVBoxLayout(panList);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    sgList = new QTableWidget(0, 5, panList);
-    sgList->setObjectName(QStringLiteral("sgList"));
-    sgList->setHorizontalHeaderLabels({ QStringLiteral("Source"), QStringLiteral("Trimmed Length"),
-        QStringLiteral("Estimated Size"), QStringLiteral("Destination File"),
-        QStringLiteral("Format") });
-    sgList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgList->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgList->setShowGrid(false);
-    sgList->setFrameShape(QFrame::NoFrame);
-    sgList->verticalHeader()->setVisible(false);
-    sgList->horizontalHeader()->setStretchLastSection(true);
-    sgList->horizontalHeader()->setHighlightSections(false);
-    sgList->setContextMenuPolicy(Qt::CustomContextMenu);
+    BuildListView();
     listLayout->addWidget(sgList, 1);
 
     // The getting-started panel fills the empty list below its header.
@@ -242,7 +250,7 @@ QWidget* TMainForm::BuildPreviewPanel()
 
     VideoTrackBar = new QSlider(Qt::Horizontal, panPreview);
     VideoTrackBar->setObjectName(QStringLiteral("VideoTrackBar"));
-    VideoTrackBar->setAccessibleName(QStringLiteral("Play position"));
+    VideoTrackBar->setAccessibleName(QStringLiteral("Preview position"));
     VideoTrackBar->setRange(0, 1000);
     layout->addWidget(VideoTrackBar);
 
@@ -276,35 +284,35 @@ QWidget* TMainForm::BuildSettingsPage()
     cmbQuality->addItems(
         { QStringLiteral("Low"), QStringLiteral("Standard"), QStringLiteral("High") });
     cmbQuality->setCurrentIndex(1);
-    grid->addWidget(new QLabel(QStringLiteral("Codec:")), 0, 0);
+    grid->addWidget(labelFor(QStringLiteral("Codec:"), cmbAudioEncoder), 0, 0);
     grid->addWidget(cmbAudioEncoder, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Bit rate:")), 1, 0);
+    grid->addWidget(labelFor(QStringLiteral("Bit rate:"), cmbAudioBitRate), 1, 0);
     grid->addWidget(cmbAudioBitRate, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Quality:")), 2, 0);
+    grid->addWidget(labelFor(QStringLiteral("Quality:"), cmbQuality), 2, 0);
     grid->addWidget(cmbQuality, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Sample:")), 0, 2);
+    grid->addWidget(labelFor(QStringLiteral("Sample:"), cmbSampleRate), 0, 2);
     grid->addWidget(cmbSampleRate, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Channels:")), 1, 2);
+    grid->addWidget(labelFor(QStringLiteral("Channels:"), cmbChannel), 1, 2);
     grid->addWidget(cmbChannel, 1, 3);
 
     edVolume = new QSpinBox(page);
     edVolume->setObjectName(QStringLiteral("edVolume"));
     edVolume->setRange(1, 5000);
     edVolume->setValue(100);
-    grid->addWidget(new QLabel(QStringLiteral("Vol. (%):")), 2, 2);
+    grid->addWidget(labelFor(QStringLiteral("Vol. (%):"), edVolume), 2, 2);
     grid->addWidget(edVolume, 2, 3);
 
     auto* trim = new QHBoxLayout;
     TimeStart = timeEdit(page, QStringLiteral("TimeStart"));
     TimeEnd = timeEdit(page, QStringLiteral("TimeEnd"));
     trim->addWidget(TimeStart);
-    trim->addWidget(new QLabel(QStringLiteral("End:")));
+    trim->addWidget(labelFor(QStringLiteral("End:"), TimeEnd));
     trim->addWidget(TimeEnd);
     trim->addStretch(1);
-    grid->addWidget(new QLabel(QStringLiteral("Start:")), 3, 0);
+    grid->addWidget(labelFor(QStringLiteral("Start:"), TimeStart), 3, 0);
     grid->addLayout(trim, 3, 1);
     edSaveAs = lineEdit(page, QStringLiteral("edSaveAs"));
-    grid->addWidget(new QLabel(QStringLiteral("Save as:")), 3, 2);
+    grid->addWidget(labelFor(QStringLiteral("Save as:"), edSaveAs), 3, 2);
     grid->addWidget(edSaveAs, 3, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -321,17 +329,17 @@ QWidget* TMainForm::BuildTagPage()
     edGenre = lineEdit(page, QStringLiteral("edGenre"));
     edYear = lineEdit(page, QStringLiteral("edYear"));
     edTrack = lineEdit(page, QStringLiteral("edTrack"));
-    grid->addWidget(new QLabel(QStringLiteral("Title:")), 0, 0);
+    grid->addWidget(labelFor(QStringLiteral("Title:"), edTitle), 0, 0);
     grid->addWidget(edTitle, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Artist:")), 1, 0);
+    grid->addWidget(labelFor(QStringLiteral("Artist:"), edAuthor), 1, 0);
     grid->addWidget(edAuthor, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Album:")), 2, 0);
+    grid->addWidget(labelFor(QStringLiteral("Album:"), edAlbum), 2, 0);
     grid->addWidget(edAlbum, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Genre:")), 0, 2);
+    grid->addWidget(labelFor(QStringLiteral("Genre:"), edGenre), 0, 2);
     grid->addWidget(edGenre, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Year:")), 1, 2);
+    grid->addWidget(labelFor(QStringLiteral("Year:"), edYear), 1, 2);
     grid->addWidget(edYear, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Track:")), 2, 2);
+    grid->addWidget(labelFor(QStringLiteral("Track:"), edTrack), 2, 2);
     grid->addWidget(edTrack, 2, 3);
 
     chMixTags = new QCheckBox(QStringLiteral("Apply these tags if mixing"), page);
@@ -352,6 +360,7 @@ QWidget* TMainForm::BuildSettingsTabs()
 {
     pcSettings = new QTabWidget(this);
     pcSettings->setObjectName(QStringLiteral("pcSettings"));
+    pcSettings->setAccessibleName(QStringLiteral("Settings and Tag Editor"));
     pcSettings->addTab(BuildSettingsPage(), QStringLiteral("Settings"));
     pcSettings->addTab(BuildTagPage(), QStringLiteral("Tag Editor"));
     return pcSettings;

@@ -124,6 +124,9 @@ void TMainForm::FFPlayerFileOpen(int64_t ADuration, int& AScreenWidth, int& AScr
 
 void TMainForm::FFPlayerPosition(int64_t APTS)
 {
+    // A report still on its way when the playback stopped would undo what Stop shows.
+    if (FFPlayer.PlayState() == psStop)
+        return;
     if (APTS >= 0 && FDuration > 0 && !PrimaryButtonDown() && !FTrackDragging)
         VideoTrackBar->setValue(static_cast<int>(APTS * VideoTrackBar->maximum() / FDuration));
     if (APTS > 0)

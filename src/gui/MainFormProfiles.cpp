@@ -2,14 +2,11 @@
 #include "gui/MainForm.h"
 
 #include "app/Catalogue.h"
-#include "app/SizeEstimate.h"
-#include "app/TimeText.h"
 #include "gui/SettingComboBox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QTableWidget>
 
 namespace {
 
@@ -22,12 +19,6 @@ void fillBox(QComboBox* box, const QString& choices, const QString& current)
 }
 
 } // namespace
-
-int TMainForm::SelectedItem() const
-{
-    const int row = sgList->currentRow();
-    return row >= 0 && row < static_cast<int>(State.AudioFiles.size()) ? row : -1;
-}
 
 void TMainForm::SelectProfile(int index)
 {
@@ -63,7 +54,7 @@ void TMainForm::chApplyToAllClick()
         return;
     for (TAudioFile& file : State.AudioFiles)
         file.ProfileInd = State.CurrentProfileIndex;
-    sgList->viewport()->update();
+    State.AudioFiles.ItemsChanged();
 }
 
 void TMainForm::FillSettingBoxes()
@@ -137,17 +128,6 @@ void TMainForm::cmbQualityCloseUp()
 
 void TMainForm::RecomputeEstimates()
 {
-    const auto profileCount = State.Profiles.size();
-    for (TAudioFile& file : State.AudioFiles) {
-        const auto profile = static_cast<size_t>(file.ProfileInd);
-        file.EstimatedSize = profile < profileCount
-            ? EstimateSizeMB(file.TrimmedLength, State.Profiles[profile].AudioBitRate)
-            : 0.0;
-    }
-    if (const int item = SelectedItem(); item >= 0) {
-        const TAudioFile& file = State.AudioFiles[static_cast<size_t>(item)];
-        TimeStart->setText(FormatTime(file.TimeStart));
-        TimeEnd->setText(FormatTime(file.TimeEnd));
-    }
-    sgList->viewport()->update();
+    State.AudioFiles.EstimateAll();
+    ShowSelectedTrimRange();
 }

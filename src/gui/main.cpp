@@ -17,5 +17,7 @@ int main(int argc, char** argv)
     TForms forms;
     closer.SetWindow(forms.MainForm.get());
     forms.MainForm->show();
+    // Files given to the program (a desktop entry opening files with it) are listed.
+    forms.MainForm->AddFiles(QApplication::arguments().mid(1));
     return QApplication::exec();
 }

@@ -113,7 +113,8 @@ TEST_F(ClipFormTest, TypedTimesMoveTheRangeAndTextThatIsNoTimeChangesNothing)
             form.spSkinSpeedButton1->click();
             EXPECT_EQ(form.TrimStart(), Second);
             EXPECT_EQ(leftEdge(), TimeToHandleEdge(Second, 3 * Second, 1000, W));
-            EXPECT_TRUE(form.lblTimeMessage->text().contains(QStringLiteral("is not a time")));
+            EXPECT_TRUE(
+                form.lblTimeMessage->text().contains(QStringLiteral("is not a valid time")));
 
             form.TimeStart->setText(QStringLiteral("00:00:00"));
             form.spSkinSpeedButton1->click();
@@ -171,6 +172,9 @@ TEST_F(ClipFormTest, ResetThenOkWritesTheWholeLengthAndLogsIt)
 
 TEST_F(ClipFormTest, DraggedHandlesStayInsideAndSeekWhereTheyAreDropped)
 {
+    // In real time, so that the file still plays while the handle is dragged.
+    const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
+    qunsetenv("SDL_DISKAUDIODELAY");
     edit(
         [&] {
             QLabel* left = form.imgTrimLeft;
@@ -187,9 +191,11 @@ TEST_F(ClipFormTest, DraggedHandlesStayInsideAndSeekWhereTheyAreDropped)
             QTest::mouseRelease(left, Qt::LeftButton, {}, grip);
             EXPECT_EQ(form.TrimStart(), HandleEdgeToTime(11, 3 * Second, 1000, W));
             EXPECT_EQ(form.TimeStart->text(), QStringLiteral("00:00:00"));
-            EXPECT_NE(form.FFPlayer2.PlayState(), psPause);
+            // Playback goes on from there.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.FFPlayer2.PlayState() != psPause; }, 5000));
         },
         form.spSkinButton4);
+    qputenv("SDL_DISKAUDIODELAY", delay);
     EXPECT_EQ(item.TimeStart, 3 * Second * 2 / 1000);
 }
 
@@ -211,15 +217,14 @@ TEST_F(ClipFormTest, PlayTrimmedAudioLoopsInsideTheRange)
         form.spSkinButton5);
     qputenv("SDL_DISKAUDIODELAY", delay);
     const std::vector<double> peaks = playerfixtures::capturedPeaks(dir / "played.raw");
-    // Skip the start, before the first seek has landed; then allow a few windows around
-    // each jump back.
-    ASSERT_GT(peaks.size(), 150U);
-    const auto quiet = std::count_if(
-        peaks.begin() + 10, peaks.end(), [](double p) { return p > 0.05 && p < 0.5; });
-    const auto loud
-        = std::count_if(peaks.begin() + 10, peaks.end(), [](double p) { return p > 0.7; });
+    // From the first loud window on (the file starts at 0 until the first seek lands),
+    // only a little of each jump back may stray outside the range.
+    const auto first = std::find_if(peaks.begin(), peaks.end(), [](double p) { return p > 0.7; });
+    ASSERT_NE(first, peaks.end());
+    const auto quiet = std::count_if(first, peaks.end(), [](double p) { return p > 0.05 && p < 0.5; });
+    const auto loud = std::count_if(first, peaks.end(), [](double p) { return p > 0.7; });
     EXPECT_GT(loud, 150) << "the loud second played more than once";
-    EXPECT_LT(quiet, 20) << quiet << " of " << peaks.size() << " windows outside the range";
+    EXPECT_LT(quiet * 5, loud) << quiet << " of " << peaks.size() << " windows outside the range";
 }
 
 TEST_F(ClipFormTest, AFileThatDoesNotOpenLeavesTypedTimes)

@@ -1,12 +1,12 @@
 #include "../app/ReportFixtures.h"
 
+#include "WhenShown.h"
 #include "app/ReportTexts.h"
 #include "gui/ErrorForm.h"
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
 #include "gui/LogForm.h"
 #include "gui/MainForm.h"
-#include "WhenShown.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,5 +1,6 @@
 #include "gui/FileInfoForm.h"
 
+#include "PlayerFixtures.h"
 #include "WhenShown.h"
 #include "app/EventsLog.h"
 #include "gui/ErrorForm.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,14 +19,10 @@
 #include <functional>
 
 namespace fs = std::filesystem;
+using playerfixtures::q;
 using testsupport::TempDir;
 
 namespace {
-
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
 
 class FileInfoFormTest : public testing::Test {
 protected:
@@ -99,10 +95,7 @@ TEST_F(FileInfoFormTest, AFileThatWillNotLoadIsReportedAndLoggedWithoutTheWindow
     const fs::path junk = dir / "junk.mp3";
     testsupport::writeFile(junk, "no sound in here");
     TMainForm& main = *forms.MainForm;
-    main.State.AudioFiles.assign(1, TAudioFile {});
-    main.State.AudioFiles[0].Source = q(junk);
-    main.sgList->setRowCount(1);
-    main.sgList->setCurrentCell(0, 0);
+    playerfixtures::listFile(main, q(junk));
     const int linesBefore = static_cast<int>(EventsLog().Lines().size());
 
     QString reported;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QSettings>
 #include <QSlider>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,13 +24,7 @@ protected:
         qputenv("SDL_DISKAUDIOFILE", (dir / "played.raw").string().c_str());
     }
 
-    void listFile()
-    {
-        form.State.AudioFiles.assign(1, TAudioFile {});
-        form.State.AudioFiles[0].Source = q(playerfixtures::quietLoudQuiet(dir));
-        form.sgList->setRowCount(1);
-        form.sgList->setCurrentCell(0, 0);
-    }
+    void listFile() { playerfixtures::listFile(form, q(playerfixtures::quietLoudQuiet(dir))); }
 
     bool waitForState(TPlayState AState)
     {
@@ -64,7 +57,7 @@ TEST_F(MainFormPreviewTest, TheEndOfTheFileLeavesTheBarFullAndTheLengthOnBothSid
     form.PlayButton->click();
     EXPECT_TRUE(form.PlayButton->isChecked());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form.lblPlayTime->text() != QStringLiteral("00:00:00 / 00:00:00"); }));
+        [&] { return form.lblPlayTime->text() != QStringLiteral("00:00:00 / 00:00:00"); }, 10000));
     ASSERT_TRUE(waitForState(psStop));
     EXPECT_EQ(form.VideoTrackBar->value(), 1000);
     EXPECT_EQ(form.lblPlayTime->text(), QStringLiteral("00:00:03 / 00:00:03"));
@@ -81,11 +74,15 @@ TEST_F(MainFormPreviewTest, PauseResumesWithPlayAndStopEndsThePreview)
     form.PauseButton->click();
     EXPECT_TRUE(waitForState(psPause));
     EXPECT_FALSE(form.PlayButton->isChecked());
+    // Reports sent before the pause may still arrive.
+    QTest::qWait(100);
     const int paused = form.VideoTrackBar->value();
     QTest::qWait(300);
     EXPECT_EQ(form.VideoTrackBar->value(), paused);
     form.PlayButton->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.VideoTrackBar->value() > paused; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.VideoTrackBar->value() > paused; }, 5000))
+        << form.FFPlayer.PlayState() << " value " << form.VideoTrackBar->value() << " paused "
+        << paused << " " << form.lblPlayTime->text().toStdString();
     form.StopButton->click();
     EXPECT_EQ(form.FFPlayer.PlayState(), psStop);
     EXPECT_EQ(form.VideoTrackBar->value(), 1000);

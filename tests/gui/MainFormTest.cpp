@@ -1,6 +1,9 @@
 #include "gui/MainForm.h"
+#include "FreshSettings.h"
 #include "app/Decryptor.h"
 #include "app/Folders.h"
+#include "app/MediaProbe.h"
+#include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +16,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -21,24 +23,13 @@
 #include <memory>
 
 namespace fs = std::filesystem;
-using testsupport::ScratchHome;
 using testsupport::TempDir;
 
 namespace {
 
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
-
 // A main window started with a fresh home and settings store.
-class MainFormTest : public testing::Test {
+class MainFormTest : public testing::Test, protected FreshSettings {
 protected:
-    MainFormTest()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home.config()));
-    }
-
     std::unique_ptr<QSettings> store() const
     {
         return std::make_unique<QSettings>(QStringLiteral("Larkspire"), QStringLiteral("Quaverly"));
@@ -49,21 +40,20 @@ protected:
     // Items as the media list will hold them: one minute each, on profile 0.
     static void listItems(TMainForm& form, int count)
     {
-        form.State.AudioFiles.assign(static_cast<size_t>(count), TAudioFile {});
-        for (TAudioFile& file : form.State.AudioFiles) {
-            file.TrimmedLength = 60'000'000;
-            file.TimeEnd = file.TrimmedLength;
+        for (int i = 0; i < count; ++i) {
+            TProbedFile file;
+            file.Item.Source = QStringLiteral("/music/%1.mp3").arg(i);
+            file.Loaded = true;
+            file.Item.TrimmedLength = 60'000'000;
+            form.State.AudioFiles.Add(file, 0, false);
         }
-        form.sgList->setRowCount(count);
-        form.sgList->setCurrentCell(count - 1, 0);
+        form.SelectItem(count - 1);
     }
 
     static double estimate(const QString& bitRate, int seconds)
     {
         return bitRate.toDouble() / 1000 * 0.125 * seconds / 1024;
     }
-
-    ScratchHome home;
 };
 
 } // namespace

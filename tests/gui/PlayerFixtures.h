@@ -2,6 +2,8 @@
 // Sound files and capture for the windows' player tests. Players write what they play
 // into SDL's disk driver file; the fixture points it at a scratch file.
 
+#include "app/MediaProbe.h"
+#include "gui/MainForm.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -51,6 +53,18 @@ inline std::vector<double> capturedPeaks(const std::filesystem::path& ACapture, 
         peaks.push_back(peak / 32768.0);
     }
     return peaks;
+}
+
+// Lists one file in the main window, as probing would, and selects it.
+inline void listFile(TMainForm& AForm, const QString& ASource)
+{
+    TProbedFile file;
+    file.Item.Source = ASource;
+    file.Loaded = true;
+    file.Item.TrimmedLength = 3'000'000;
+    file.Item.TimeEnd = file.Item.TrimmedLength;
+    AForm.State.AudioFiles.Add(file, 0, false);
+    AForm.SelectItem(AForm.State.AudioFiles.Count() - 1);
 }
 
 // Closes every modal error window that comes up, keeping its text.

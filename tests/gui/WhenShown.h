@@ -1,7 +1,8 @@
 #pragma once
 // Modal windows are driven from their own event loop: AStep runs once AWindow is on
-// screen.
+// screen and takes the input (no other modal window, such as an error report, above it).
 
+#include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,7 +12,7 @@ inline void whenShown(QWidget& AWindow, const std::function<void()>& AStep)
 {
     auto* timer = new QTimer(&AWindow);
     QObject::connect(timer, &QTimer::timeout, [timer, &AWindow, AStep] {
-        if (!AWindow.isVisible())
+        if (!AWindow.isVisible() || QApplication::activeModalWidget() != &AWindow)
             return;
         timer->stop();
         timer->deleteLater();

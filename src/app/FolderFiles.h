@@ -1,0 +1,9 @@
+#pragma once
+// Finding the media files of a folder.
+
+#include <QString>
+#include <QStringList>
+
+// Every file under `folder` and its subfolders whose name matches one of the wildcard
+// `masks` (letter case ignored), in path order. Links to folders are not followed.
+QStringList MatchingFilesUnder(const QString& folder, const QStringList& masks);

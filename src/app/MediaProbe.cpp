@@ -1,0 +1,50 @@
+#include "app/MediaProbe.h"
+
+#include "media/FFDecoder.h"
+#include "media/TagEditor.h"
+
+#include <exception>
+
+namespace {
+
+// Read as UTF-8 from the file's own path, so that any name and any tag text survive.
+void readTags(TAudioFile& item)
+{
+    try {
+        TTagEditor tags;
+        tags.SetFileName(item.Source.toStdString());
+        item.Title = QString::fromStdString(tags.Title());
+        item.Artist = QString::fromStdString(tags.Artist());
+        item.Album = QString::fromStdString(tags.Album());
+        item.Genre = QString::fromStdString(tags.Genre());
+        item.Year = QString::fromStdString(tags.Year());
+        item.Track = QString::fromStdString(tags.Track());
+    } catch (const std::exception&) {
+        for (QString* text :
+            { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year, &item.Track })
+            text->clear();
+    }
+}
+
+} // namespace
+
+TProbedFile ProbeMediaFile(const QString& path)
+{
+    TProbedFile file;
+    file.Item.Source = path;
+    try {
+        TFFDecoder decoder;
+        if (!decoder.LoadFile(path.toStdString())) {
+            file.ErrorText = QString::fromStdString(decoder.LastErrMsg());
+            return file;
+        }
+        file.Item.TrimmedLength = decoder.FileStreamInfo().Duration;
+        decoder.CloseFile();
+    } catch (const std::exception& e) {
+        file.ErrorText = QString::fromUtf8(e.what());
+        return file;
+    }
+    file.Loaded = true;
+    readTags(file.Item);
+    return file;
+}

@@ -1,0 +1,457 @@
+// The media list's window side: the grid, adding files (dialog, folder, drop, files
+// given to the program), selection, edits of the selected item, renaming in place,
+// the typed trim range, removing, clearing and reordering.
+#include "gui/MainForm.h"
+
+#include "app/EventsLog.h"
+#include "app/MediaAdder.h"
+#include "app/MediaListModel.h"
+#include "app/OpenDialogFilter.h"
+#include "app/TimeText.h"
+#include "gui/ClipForm.h"
+#include "gui/Forms.h"
+#include "gui/MediaListView.h"
+#include "gui/SettingComboBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Runs a call when the watched widget loses the focus.
+class TFocusOutWatch : public QObject {
+public:
+    TFocusOutWatch(QWidget* widget, std::function<void()> call)
+        : QObject(widget)
+        , FCall(std::move(call))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            FCall();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FCall;
+};
+
+QStringList localFiles(const QList<QUrl>& urls)
+{
+    QStringList files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url.toLocalFile();
+    return files;
+}
+
+// The extension of a file name: the text from its last ".", empty without one.
+QString extensionOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+} // namespace
+
+void TMainForm::BuildListView()
+{
+    sgList = new TMediaListView(panList);
+    sgList->setObjectName(QStringLiteral("sgList"));
+    sgList->setAccessibleName(QStringLiteral("Media list"));
+    sgList->setFrameShape(QFrame::NoFrame);
+    sgList->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListModel = new TMediaListModel(State.AudioFiles, this);
+    sgList->setModel(ListModel);
+
+    edDestinationTitle = new QLineEdit(sgList->viewport());
+    edDestinationTitle->setObjectName(QStringLiteral("edDestinationTitle"));
+    edDestinationTitle->setAccessibleName(QStringLiteral("Destination File"));
+    edDestinationTitle->hide();
+
+    MediaAdder = new TMediaAdder(this);
+}
+
+void TMainForm::ConnectListHandlers()
+{
+    connect(AddFolder1, &QAction::triggered, this, &TMainForm::AddFolderClick);
+    connect(ListAddFolder1, &QAction::triggered, this, &TMainForm::AddFolderClick);
+    connect(MediaAdder, &TMediaAdder::Probed, this, &TMainForm::AddMediaFile);
+    connect(MediaAdder, &TMediaAdder::Finished, this, &TMainForm::FilesProbed);
+    connect(
+        MediaAdder, &TMediaAdder::FolderScanned, this, [this](const QString& folder, int count) {
+            if (count == 0)
+                ShowInformation(QStringLiteral("No supported media files were found in folder ")
+                        + folder + QLatin1Char('.'),
+                    QStringLiteral("msgNoFilesFound"));
+        });
+
+    connect(sgList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!FListChanging)
+            sgListClick();
+    });
+    connect(sgList, &QAbstractItemView::pressed, this, &TMainForm::sgListMouseDown);
+    connect(
+        edDestinationTitle, &QLineEdit::returnPressed, this, &TMainForm::edDestinationTitleExit);
+    new TFocusOutWatch(edDestinationTitle, [this] { edDestinationTitleExit(); });
+    auto* cancelRename = new QShortcut(QKeySequence::Cancel, edDestinationTitle);
+    cancelRename->setContext(Qt::WidgetShortcut);
+    connect(cancelRename, &QShortcut::activated, edDestinationTitle, &QWidget::hide);
+
+    for (QAction* entry : { Remove1, EditRemove1 })
+        connect(entry, &QAction::triggered, this, &TMainForm::Remove1Click);
+    connect(RemoveButton, &QToolButton::clicked, this, &TMainForm::Remove1Click);
+    for (QAction* entry : { ClearAll1, EditClearAll1 })
+        connect(entry, &QAction::triggered, this, &TMainForm::ClearAll1Click);
+    for (QAction* entry : { Rename1, EditRename1 })
+        connect(entry, &QAction::triggered, this, &TMainForm::Rename1Click);
+    for (QAction* entry : { MoveUp1, EditMoveUp1 })
+        connect(entry, &QAction::triggered, this, &TMainForm::MoveUp1Click);
+    for (QAction* entry : { MoveDown1, EditMoveDown1 })
+        connect(entry, &QAction::triggered, this, &TMainForm::MoveDown1Click);
+    for (QAction* entry : { TrimAudio1, EditTrimAudio1 })
+        connect(entry, &QAction::triggered, this, &TMainForm::TrimButtonClick);
+    connect(TrimButton, &QToolButton::clicked, this, &TMainForm::TrimButtonClick);
+    connect(TimeStart, &QLineEdit::returnPressed, this, &TMainForm::TimeStartKeyPress);
+    connect(TimeEnd, &QLineEdit::returnPressed, this, &TMainForm::TimeEndKeyPress);
+    ConnectItemEdits();
+}
+
+void TMainForm::ConnectItemEdits()
+{
+    const std::pair<QLineEdit*, QString TAudioFile::*> tagEdits[] = {
+        { edTitle, &TAudioFile::Title },
+        { edAuthor, &TAudioFile::Artist },
+        { edAlbum, &TAudioFile::Album },
+        { edGenre, &TAudioFile::Genre },
+        { edYear, &TAudioFile::Year },
+        { edTrack, &TAudioFile::Track },
+    };
+    for (const auto& [edit, field] : tagEdits)
+        connect(edit, &QLineEdit::textChanged, this, [this, field = field](const QString& text) {
+            EditSelected([&](TAudioFile& item) { item.*field = text; });
+        });
+    connect(edVolume, &QSpinBox::valueChanged, this,
+        [this](int value) { EditSelected([&](TAudioFile& item) { item.Volume = value; }); });
+    connect(edSaveAs, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (const int item = SelectedItem(); item >= 0)
+            State.AudioFiles.SetDestinationTitle(item, text, JoinedOrMixed());
+    });
+}
+
+void TMainForm::EditSelected(const std::function<void(TAudioFile&)>& edit)
+{
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    edit(State.AudioFiles[static_cast<size_t>(item)]);
+    State.AudioFiles.ItemsChanged(item, item);
+}
+
+int TMainForm::SelectedItem() const
+{
+    const int row = sgList->currentIndex().row();
+    return State.AudioFiles.IsIndex(row) ? row : -1;
+}
+
+void TMainForm::SelectItem(int index)
+{
+    if (State.AudioFiles.IsIndex(index))
+        sgList->setCurrentIndex(ListModel->index(index, 0));
+}
+
+void TMainForm::ShowSelectedTrimRange()
+{
+    if (const int item = SelectedItem(); item >= 0) {
+        const TAudioFile& file = State.AudioFiles[static_cast<size_t>(item)];
+        TimeStart->setText(FormatTime(file.TimeStart));
+        TimeEnd->setText(FormatTime(file.TimeEnd));
+    }
+}
+
+void TMainForm::ShowInformation(const QString& text, const QString& name)
+{
+    auto* box
+        = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+// Adding files.
+
+void TMainForm::AddButtonClick()
+{
+    if (State.Profiles.empty()) {
+        Report(QStringLiteral("Files cannot be added: no output profile is available. The "
+                              "profile catalogue is missing or holds no profile."),
+            QStringLiteral("CLM_NoProfiles"));
+        return;
+    }
+    if (dlgopen->exec() != QDialog::Accepted)
+        return;
+    const QStringList files = dlgopen->selectedFiles();
+    RememberDialogFolder(files);
+    if (!PrepareMediaLibraries())
+        return;
+    AddFiles(files);
+}
+
+void TMainForm::AddFolderClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Add Folder"), dlgopen->directory().absolutePath());
+    if (!folder.isEmpty())
+        AddFolder(folder);
+}
+
+void TMainForm::AddFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (State.Profiles.empty() || !LoadMediaLibraries(QStringLiteral("CLM_FFLoadAVLib2")))
+        return;
+    QStringList files;
+    for (const QString& path : paths)
+        files << QFileInfo(path).absoluteFilePath();
+    MediaAdder->Add(files);
+}
+
+void TMainForm::AddFolder(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        ShowInformation(QStringLiteral("Folder ") + folder + QStringLiteral(" does not exist."),
+            QStringLiteral("msgNoFolder"));
+        return;
+    }
+    if (State.Profiles.empty() || !LoadMediaLibraries(QStringLiteral("CLM_FFLoadAVLib2")))
+        return;
+    MediaAdder->AddFolder(QFileInfo(folder).absoluteFilePath(), SupportedMasks(OpenDialogFilter));
+}
+
+bool TMainForm::AddingFiles() const
+{
+    return MediaAdder->Busy();
+}
+
+bool TMainForm::AddMediaFile(const TProbedFile& file)
+{
+    if (!file.Loaded) {
+        EventsLog().Add(QString());
+        EventsLog().AddTimed(QStringLiteral("-> File load error: ") + file.ErrorText);
+        EventsLog().Add(QString());
+        FRefusedFiles << QStringLiteral("File ") + QFileInfo(file.Path()).fileName()
+                + QStringLiteral(" is not a valid media file or its format is not supported.");
+        return false;
+    }
+    EventsLog().AddTimed(QStringLiteral("-> Added file ") + file.Path());
+    State.AudioFiles.Add(file, State.CurrentProfileIndex, JoinedOrMixed());
+    return true;
+}
+
+void TMainForm::FilesProbed()
+{
+    if (!FRefusedFiles.isEmpty())
+        ShowInformation(std::exchange(FRefusedFiles, {}).join(QLatin1Char('\n')),
+            QStringLiteral("msgNotAdded"));
+    if (State.AudioFiles.empty())
+        return;
+    if (!PrepareMediaLibraries())
+        return;
+    EnableControls(true, true);
+    State.FilesAdded = true;
+    if (SelectedItem() < 0)
+        SelectItem(0);
+    else
+        sgListClick();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!localFiles(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QStringList files = localFiles(event->mimeData()->urls());
+    event->acceptProposedAction();
+    AddFiles(files);
+}
+
+// Selection and edits.
+
+void TMainForm::sgListClick()
+{
+    const int index = SelectedItem();
+    if (index < 0)
+        return;
+    // A copy: loading the controls runs their change rules on the item itself.
+    const TAudioFile item = State.AudioFiles[static_cast<size_t>(index)];
+    SelectProfile(item.ProfileInd);
+
+    edAuthor->setText(item.Artist);
+    edAlbum->setText(item.Album);
+    edGenre->setText(item.Genre);
+    edYear->setText(item.Year);
+    edTitle->setText(item.Title);
+    edTrack->setText(item.Track);
+    edVolume->setValue(item.Volume);
+    edSaveAs->setText(item.DestinationTitle);
+
+    State.ItemLoading = true;
+    chMixTags->setChecked(index == State.AudioFiles.MixTagsIndex);
+    chJoinTags->setChecked(index == State.AudioFiles.JoinTagsIndex);
+    State.ItemLoading = false;
+
+    if (extensionOf(item.SourceTitleExt) == QLatin1String(".mp3")) {
+        cmbProfile->setEnabled(true);
+        return;
+    }
+    for (size_t i = 0; i < State.Profiles.size(); ++i)
+        if (State.Profiles[i].FormatExt == QLatin1String(".mp3")) {
+            SelectProfile(static_cast<int>(i));
+            break;
+        }
+    cmbProfile->setEnabled(false);
+}
+
+void TMainForm::sgListMouseDown(const QModelIndex& index)
+{
+    if (index.isValid() && index.column() == TMediaListModel::colDestination)
+        Rename1Click();
+}
+
+void TMainForm::Rename1Click()
+{
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    const QRect cell = sgList->visualRect(ListModel->index(item, TMediaListModel::colDestination));
+    edDestinationTitle->setGeometry(cell.left(), cell.top() - 1,
+        sgList->columnWidth(TMediaListModel::colDestination), cell.height() + 2);
+    edDestinationTitle->setText(State.AudioFiles[static_cast<size_t>(item)].DestinationTitle);
+    edDestinationTitle->show();
+    edDestinationTitle->setFocus();
+    edDestinationTitle->selectAll();
+}
+
+void TMainForm::edDestinationTitleExit()
+{
+    if (edDestinationTitle->isHidden())
+        return;
+    const QString text = edDestinationTitle->text();
+    edDestinationTitle->hide();
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    {
+        const QSignalBlocker blocker(edSaveAs);
+        edSaveAs->setText(text);
+    }
+    State.AudioFiles.SetDestinationTitle(item, text, JoinedOrMixed());
+}
+
+void TMainForm::TimeStartKeyPress()
+{
+    TypedTrimRange();
+}
+
+void TMainForm::TimeEndKeyPress()
+{
+    TypedTrimRange();
+}
+
+void TMainForm::TypedTrimRange()
+{
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    const auto start = TimeToMicroseconds(TimeStart->text());
+    const auto end = TimeToMicroseconds(TimeEnd->text());
+    if (!start || !end) {
+        ShowInformation(InvalidTimeMessage((start ? TimeEnd : TimeStart)->text()),
+            QStringLiteral("msgInvalidTime"));
+        return;
+    }
+    if (State.AudioFiles.SetTrimRange(item, *start, *end))
+        ShowSelectedTrimRange();
+}
+
+// Removing, clearing, reordering, trimming.
+
+void TMainForm::Remove1Click()
+{
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    if (State.AudioFiles.Count() == 1) {
+        ClearAll1Click();
+        return;
+    }
+    {
+        const QScopedValueRollback changing(FListChanging, true);
+        State.AudioFiles.Remove(item);
+        SelectItem(std::min(item, State.AudioFiles.Count() - 1));
+    }
+    // The row keeps its number; the controls show the item now on it.
+    sgListClick();
+}
+
+void TMainForm::ClearAll1Click()
+{
+    edDestinationTitle->hide();
+    {
+        const QScopedValueRollback changing(FListChanging, true);
+        State.AudioFiles.Clear();
+    }
+    for (QAction* entry : ListMenuEntries())
+        entry->setEnabled(false);
+    EnableControls(false, false);
+}
+
+void TMainForm::MoveUp1Click()
+{
+    const QScopedValueRollback changing(FListChanging, true);
+    if (const int item = SelectedItem(); item >= 0)
+        SelectItem(State.AudioFiles.MoveUp(item));
+}
+
+void TMainForm::MoveDown1Click()
+{
+    const QScopedValueRollback changing(FListChanging, true);
+    if (const int item = SelectedItem(); item >= 0)
+        SelectItem(State.AudioFiles.MoveDown(item));
+}
+
+void TMainForm::TrimButtonClick()
+{
+    const int item = SelectedItem();
+    TForms* forms = TForms::Instance();
+    if (item < 0 || !forms)
+        return;
+    if (FFPlayer.PlayState() != psStop)
+        StopButtonClick();
+    if (forms->ClipForm->Edit(State.AudioFiles[static_cast<size_t>(item)]) != QDialog::Accepted)
+        return;
+    State.AudioFiles.EstimateSize(item);
+    State.AudioFiles.ItemsChanged(item, item);
+    ShowSelectedTrimRange();
+}

@@ -1,0 +1,402 @@
+// The media list on the main window: adding (files, folders, drops), selection and
+// the item's controls, renaming in place, the typed trim range, removing and moving.
+#include "FreshSettings.h"
+#include "app/EventsLog.h"
+#include "app/MediaListModel.h"
+#include "app/MediaProbe.h"
+#include "gui/MainForm.h"
+#include "gui/MediaListView.h"
+#include "gui/SettingComboBox.h"
+#include "support/TestSupport.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+namespace {
+
+// Sound files made once by independent encoders: one with a non-ASCII name and tags.
+class Fixtures {
+public:
+    Fixtures()
+    {
+        const fs::path wav = dir / "tone.wav";
+        testsupport::makeTone(wav, 1.5, 44100, 2, { "-b", "16" });
+        testsupport::encodeAudio(wav, flac);
+        testsupport::encodeAudio(wav, mp3,
+            { "--tt", "Grüße 曲", "--ta", "Ödön", "--tl", "Ålbum", "--tg", "Jazz", "--ty", "2024",
+                "--tn", "3" });
+        testsupport::encodeAudio(wav, ogg);
+        testsupport::writeFile(bad, "no sound in here");
+    }
+    TempDir dir;
+    fs::path flac = dir / "one.flac";
+    fs::path mp3 = dir / "Zwei – Ünïcødé.mp3";
+    fs::path ogg = dir / "three.ogg";
+    fs::path bad = dir / "broken.mp3";
+};
+
+class MediaListFormTest : public testing::Test, protected FreshSettings {
+protected:
+    static void SetUpTestSuite() { fixtures = new Fixtures; }
+    static void TearDownTestSuite()
+    {
+        delete fixtures;
+        fixtures = nullptr;
+    }
+
+    MediaListFormTest() { form = std::make_unique<TMainForm>(); }
+
+    // Adds files as every adding path does and waits until they are listed.
+    void add(const QStringList& files)
+    {
+        form->AddFiles(files);
+        waitListed();
+    }
+
+    void waitListed()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->AddingFiles(); }, 20000));
+        QApplication::processEvents();
+    }
+
+    // Items without probing, as the list holds them after adding.
+    void listNames(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            TProbedFile file;
+            file.Item.Source = QStringLiteral("/music/") + name;
+            file.Loaded = true;
+            file.Item.TrimmedLength = 60'000'000;
+            form->AddMediaFile(file);
+        }
+        form->PrepareMediaLibraries();
+        form->SelectItem(0);
+    }
+
+    QStringList sources() const
+    {
+        QStringList names;
+        for (const TAudioFile& item : form->State.AudioFiles)
+            names << item.SourceTitleExt;
+        return names;
+    }
+
+    QString cell(int row, int column) const { return form->ListModel->CellText(row, column); }
+
+    QMessageBox* message(const char* name) const
+    {
+        return form->findChild<QMessageBox*>(QLatin1String(name));
+    }
+
+    static inline Fixtures* fixtures = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace
+
+TEST_F(MediaListFormTest, AddingListsGoodFilesInOrderAndNamesTheRefusedOnce)
+{
+    const qsizetype logStart = EventsLog().Lines().size();
+    add({ q(fixtures->flac), q(fixtures->bad), q(fixtures->mp3) });
+
+    ASSERT_EQ(sources(), QStringList({ "one.flac", QString::fromUtf8("Zwei – Ünïcødé.mp3") }));
+    const QStringList log = EventsLog().Lines().mid(logStart);
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[0].endsWith("-> Added file " + q(fixtures->flac)));
+    EXPECT_EQ(log[1], "");
+    EXPECT_TRUE(log[2].contains("-> File load error: ")) << log[2].toStdString();
+    EXPECT_TRUE(log[2].size() > 30);
+    EXPECT_EQ(log[3], "");
+    EXPECT_TRUE(log[4].endsWith("-> Added file " + q(fixtures->mp3)));
+
+    QMessageBox* box = message("msgNotAdded");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(
+        box->text(), "File broken.mp3 is not a valid media file or its format is not supported.");
+    EXPECT_EQ(form->findChildren<QMessageBox*>().size(), 1);
+
+    // The grid shows what was found.
+    EXPECT_EQ(cell(1, TMediaListModel::colTrimmedLength), "00:00:01");
+    EXPECT_EQ(cell(1, TMediaListModel::colEstimatedSize), "0.02 MB");
+    EXPECT_EQ(cell(1, TMediaListModel::colDestination), QString::fromUtf8("Zwei – Ünïcødé"));
+    EXPECT_EQ(cell(1, TMediaListModel::colFormat), ".mp3");
+
+    // The end steps: commands enabled, the first row selected and loaded.
+    EXPECT_TRUE(form->State.FilesAdded);
+    EXPECT_TRUE(form->panGettingStarted->isHidden());
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->Remove1->isEnabled());
+    EXPECT_EQ(form->SelectedItem(), 0);
+    EXPECT_EQ(form->edSaveAs->text(), "one");
+
+    // Tags read from the file's real path survive as Unicode.
+    form->SelectItem(1);
+    EXPECT_EQ(form->edTitle->text(), QString::fromUtf8("Grüße 曲"));
+    EXPECT_EQ(form->edAuthor->text(), QString::fromUtf8("Ödön"));
+    EXPECT_EQ(form->edAlbum->text(), QString::fromUtf8("Ålbum"));
+    EXPECT_EQ(form->edYear->text(), "2024");
+    EXPECT_EQ(form->edTrack->text(), "3");
+}
+
+TEST_F(MediaListFormTest, DroppedFilesAreListedLikeDialogFilesBeforeAnyWereAdded)
+{
+    ASSERT_FALSE(form->panGettingStarted->isHidden());
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(q(fixtures->ogg)),
+        QUrl(QStringLiteral("https://x.org/a.mp3")), QUrl::fromLocalFile(q(fixtures->flac)) });
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    waitListed();
+
+    EXPECT_EQ(sources(), QStringList({ "three.ogg", "one.flac" }));
+    EXPECT_TRUE(form->panGettingStarted->isHidden());
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->TrimButton->isEnabled());
+    EXPECT_TRUE(form->ClearAll1->isEnabled());
+    EXPECT_TRUE(form->State.FilesAdded);
+    EXPECT_EQ(form->SelectedItem(), 0);
+}
+
+TEST_F(MediaListFormTest, AddFolderTakesSupportedFilesOfEverySubfolderInPathOrder)
+{
+    TempDir music;
+    fs::create_directories(music / "b/deeper");
+    fs::copy_file(fixtures->flac, music / "b/deeper/x.flac");
+    fs::copy_file(fixtures->ogg, music / "a.OGG");
+    fs::copy_file(fixtures->mp3, music / "b/c.mp3");
+    testsupport::writeFile(music / "b/notes.txt", "text");
+    form->AddFolder(q(music.path()));
+    waitListed();
+    EXPECT_EQ(sources(), QStringList({ "a.OGG", "c.mp3", "x.flac" }));
+
+    TempDir empty;
+    form->AddFolder(q(empty.path()));
+    waitListed();
+    ASSERT_NE(message("msgNoFilesFound"), nullptr);
+    form->AddFolder(q(empty / "gone"));
+    ASSERT_NE(message("msgNoFolder"), nullptr);
+    EXPECT_EQ(form->State.AudioFiles.Count(), 3);
+}
+
+TEST_F(MediaListFormTest, SelectingANonMp3SourceSwitchesToTheFirstMp3Profile)
+{
+    const auto& profiles = form->State.Profiles;
+    int mp3Profile = -1;
+    int otherProfile = -1;
+    for (int i = 0; i < static_cast<int>(profiles.size()); ++i) {
+        if (profiles[static_cast<size_t>(i)].FormatExt == ".mp3" && mp3Profile < 0)
+            mp3Profile = i;
+        else if (profiles[static_cast<size_t>(i)].FormatExt != ".mp3" && otherProfile < 0)
+            otherProfile = i;
+    }
+    ASSERT_GE(mp3Profile, 0);
+    ASSERT_GE(otherProfile, 0);
+    form->chApplyToAll->setChecked(false);
+    listNames({ "a.mp3", "B.MP3", "c.flac" });
+
+    struct Case {
+        int row;
+        bool boxEnabled;
+    } cases[] = { { 2, false }, { 0, true }, { 1, false } };
+    for (const Case& c : cases) {
+        form->State.AudioFiles[static_cast<size_t>(c.row)].ProfileInd = otherProfile;
+        form->SelectItem(c.row);
+        EXPECT_EQ(form->cmbProfile->isEnabled(), c.boxEnabled) << c.row;
+        const int expected = c.boxEnabled ? otherProfile : mp3Profile;
+        EXPECT_EQ(form->State.CurrentProfileIndex, expected) << c.row;
+        EXPECT_EQ(form->State.AudioFiles[static_cast<size_t>(c.row)].ProfileInd, expected);
+        EXPECT_EQ(form->cmbProfile->currentIndex(), expected);
+    }
+}
+
+TEST_F(MediaListFormTest, ControlsEditTheSelectedItemAndShowItsTagMarks)
+{
+    listNames({ "a.mp3", "b.mp3" });
+    form->State.AudioFiles.JoinTagsIndex = 1;
+    form->SelectItem(1);
+    EXPECT_TRUE(form->chJoinTags->isChecked());
+    EXPECT_FALSE(form->chMixTags->isChecked());
+    EXPECT_FALSE(form->State.ItemLoading);
+
+    form->edTitle->setText("T");
+    form->edAuthor->setText("A");
+    form->edAlbum->setText("L");
+    form->edGenre->setText("G");
+    form->edYear->setText("1999");
+    form->edTrack->setText("4");
+    form->edVolume->setValue(250);
+    const TAudioFile& item = form->State.AudioFiles[1];
+    EXPECT_EQ(
+        QStringList({ item.Title, item.Artist, item.Album, item.Genre, item.Year, item.Track }),
+        QStringList({ "T", "A", "L", "G", "1999", "4" }));
+    EXPECT_EQ(item.Volume, 250);
+    EXPECT_TRUE(form->State.AudioFiles[0].Title.isEmpty());
+    EXPECT_EQ(form->State.AudioFiles[0].Volume, 100);
+
+    // Back on the first item, its own values come back.
+    form->SelectItem(0);
+    EXPECT_EQ(form->edTitle->text(), "");
+    EXPECT_EQ(form->edVolume->value(), 100);
+    EXPECT_FALSE(form->chJoinTags->isChecked());
+}
+
+TEST_F(MediaListFormTest, SaveAsNamesEveryItemWhileJoinIsSet)
+{
+    listNames({ "a.mp3", "b.mp3" });
+    form->edSaveAs->setText("");
+    EXPECT_EQ(form->State.AudioFiles[0].DestinationTitle, " ");
+    EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "b");
+
+    form->JoinAllMusic = true;
+    form->edSaveAs->setText("Party");
+    for (const TAudioFile& item : form->State.AudioFiles)
+        EXPECT_EQ(item.DestinationTitle, "Party");
+    form->AddMediaFile(ProbeMediaFile(q(fixtures->ogg)));
+    EXPECT_EQ(form->State.AudioFiles[2].DestinationTitle, "Party");
+    EXPECT_EQ(cell(2, TMediaListModel::colDestination), "Party");
+}
+
+TEST_F(MediaListFormTest, RenamingInPlaceCommitsOnEnterOrFocusLoss)
+{
+    listNames({ "a.mp3", "b.mp3" });
+    form->show();
+    const QRect target
+        = form->sgList->visualRect(form->ListModel->index(1, TMediaListModel::colDestination));
+    QTest::mousePress(form->sgList->viewport(), Qt::LeftButton, {}, target.center());
+    QLineEdit* editor = form->edDestinationTitle;
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(form->SelectedItem(), 1);
+    EXPECT_EQ(editor->text(), "b");
+    EXPECT_EQ(editor->selectedText(), "b");
+    EXPECT_EQ(editor->geometry().top(), target.top() - 1);
+    EXPECT_EQ(editor->width(), form->sgList->columnWidth(TMediaListModel::colDestination));
+    QTest::keyClicks(editor, "Bee");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "Bee");
+    EXPECT_EQ(form->edSaveAs->text(), "Bee");
+    EXPECT_EQ(cell(1, TMediaListModel::colDestination), "Bee");
+
+    form->SelectItem(0);
+    form->Rename1->trigger();
+    ASSERT_TRUE(editor->isVisible());
+    editor->setText("Ay");
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(editor, &focusOut);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(form->State.AudioFiles[0].DestinationTitle, "Ay");
+    EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "Bee");
+}
+
+TEST_F(MediaListFormTest, TypedTrimRangeNeedsAnEndAfterItsStart)
+{
+    listNames({ "a.mp3" });
+    const auto type = [&](const char* start, const char* end) {
+        form->TimeStart->setText(start);
+        form->TimeEnd->setText(end);
+        QTest::keyClick(form->TimeEnd, Qt::Key_Return);
+    };
+    type("00:01:00", "00:00:30");
+    EXPECT_EQ(form->State.AudioFiles[0].TrimmedLength, 60'000'000);
+    EXPECT_EQ(message("msgInvalidTime"), nullptr);
+
+    type("00:00:10", "25:00:00");
+    EXPECT_EQ(form->State.AudioFiles[0].TimeStart, 10'000'000);
+    EXPECT_EQ(cell(0, TMediaListModel::colTrimmedLength), "24:59:50");
+    EXPECT_EQ(cell(0, TMediaListModel::colEstimatedSize), "1406.09 MB");
+    EXPECT_EQ(form->TimeEnd->text(), "25:00:00");
+
+    type("00:75:00", "00:80:00");
+    ASSERT_NE(message("msgInvalidTime"), nullptr);
+    EXPECT_EQ(message("msgInvalidTime")->text(), "'00:75:00' is not a valid time");
+    EXPECT_EQ(form->State.AudioFiles[0].TimeStart, 10'000'000);
+}
+
+TEST_F(MediaListFormTest, RemoveMoveAndClearAll)
+{
+    listNames({ "a.mp3", "b.mp3", "c.mp3", "d.mp3" });
+    form->SelectItem(1);
+    form->Remove1->trigger();
+    EXPECT_EQ(sources(), QStringList({ "a.mp3", "c.mp3", "d.mp3" }));
+    EXPECT_EQ(form->SelectedItem(), 1);
+    EXPECT_EQ(form->edSaveAs->text(), "c");
+
+    form->SelectItem(2);
+    form->RemoveButton->click();
+    EXPECT_EQ(sources(), QStringList({ "a.mp3", "c.mp3" }));
+    EXPECT_EQ(form->SelectedItem(), 1);
+
+    form->MoveUp1->trigger();
+    EXPECT_EQ(sources(), QStringList({ "c.mp3", "a.mp3" }));
+    EXPECT_EQ(form->SelectedItem(), 0);
+    form->MoveUp1->trigger();
+    EXPECT_EQ(form->SelectedItem(), 0);
+    form->EditMoveDown1->trigger();
+    EXPECT_EQ(sources(), QStringList({ "a.mp3", "c.mp3" }));
+    EXPECT_EQ(form->SelectedItem(), 1);
+
+    form->EnableControls(true, true);
+    form->State.AudioFiles.MixTagsIndex = 0;
+    form->Remove1->trigger();
+    form->Remove1->trigger();
+    EXPECT_TRUE(form->State.AudioFiles.empty());
+    EXPECT_EQ(form->State.AudioFiles.MixTagsIndex, -1);
+    EXPECT_EQ(form->ListModel->rowCount(), 0);
+    for (QAction* entry : { form->Remove1, form->ClearAll1, form->Rename1, form->MoveUp1,
+             form->MoveDown1, form->TrimAudio1, form->ListFileInformation1 })
+        EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
+    EXPECT_FALSE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->AddButton->isEnabled());
+    // Nothing left to remove.
+    form->Remove1->trigger();
+    EXPECT_TRUE(form->State.AudioFiles.empty());
+}
+
+TEST_F(MediaListFormTest, EveryControlHasAnAccessibleName)
+{
+    listNames({ "a.mp3" });
+    form->show();
+    QStringList names;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node)
+            return;
+        names << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(form.get()));
+    for (const char* name : { "Add Files", "Remove", "Trim", "Convert", "Media list",
+             "Title:", "Artist:", "Save as:", "Vol. (%):", "Start:", "End:", "Profile:", "Codec:",
+             "Output folder:", "a.mp3", "Destination File" })
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+
+    // Every interactive control is named (a spin box speaks for its own text field).
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(form.get()) || w->focusPolicy() == Qt::NoFocus
+            || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty())
+            << w->objectName().toStdString() << " " << w->metaObject()->className();
+    }
+}
