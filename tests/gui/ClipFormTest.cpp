@@ -33,7 +33,7 @@ protected:
     ClipFormTest()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home.config()));
-        qputenv("SDL_DISKAUDIOFILE", (dir / "played.raw").string().c_str());
+        playerfixtures::playIntoFile(dir / "played.raw");
         item.Source = q(playerfixtures::quietLoudQuiet(dir));
         item.TimeStart = Second;
         item.TimeEnd = 2 * Second;

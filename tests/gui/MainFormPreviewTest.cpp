@@ -21,7 +21,7 @@ protected:
     MainFormPreviewTest()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home.config()));
-        qputenv("SDL_DISKAUDIOFILE", (dir / "played.raw").string().c_str());
+        playerfixtures::playIntoFile(dir / "played.raw");
     }
 
     void listFile() { playerfixtures::listFile(form, q(playerfixtures::quietLoudQuiet(dir))); }

@@ -22,6 +22,14 @@ inline QString q(const std::filesystem::path& APath)
     return QString::fromStdString(APath.string());
 }
 
+// Players write their sound into AFile, faster than real time.
+inline void playIntoFile(const std::filesystem::path& AFile)
+{
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIODELAY", "0");
+    qputenv("SDL_DISKAUDIOFILE", AFile.string().c_str());
+}
+
 // Three seconds of a 440 Hz tone: quiet (0.2), loud (0.8) from 1 s to 2 s, quiet again.
 inline std::filesystem::path quietLoudQuiet(const testsupport::TempDir& ADir)
 {
