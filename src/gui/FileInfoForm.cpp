@@ -1,8 +1,111 @@
 #include "gui/FileInfoForm.h"
 
+#include "app/TimeText.h"
+#include "gui/ErrorReport.h"
+#include "media/CustomDecoder.h"
+
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int ClientHeight = 250;
+constexpr int ClientWidth = 360;
+
+// A value label that names itself after its caption for screen readers.
+QLabel* ValueLabel(QFormLayout* AForm, const QString& ACaption, const QString& AName)
+{
+    auto* label = new QLabel;
+    label->setObjectName(AName);
+    label->setAccessibleName(ACaption.chopped(1));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* caption = new QLabel(ACaption);
+    caption->setBuddy(label);
+    AForm->addRow(caption, label);
+    return label;
+}
+
+QString BitRateText(int ABitRate)
+{
+    return ABitRate > 0 ? QString::number(ABitRate / 1000) + QStringLiteral(" Kb")
+                        : QStringLiteral("is not preseted");
+}
+
+} // namespace
+
 TFileInfoForm::TFileInfoForm(QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FileInfoForm"));
     setWindowTitle(QStringLiteral("File Information"));
+    setFixedWidth(ClientWidth);
+
+    auto* general = new QFormLayout;
+    spSkinLabel2
+        = ValueLabel(general, QStringLiteral("File name:"), QStringLiteral("spSkinLabel2"));
+    spSkinLabel2->setWordWrap(true);
+    spSkinLabel3
+        = ValueLabel(general, QStringLiteral("Media Length:"), QStringLiteral("spSkinLabel3"));
+
+    auto* audio = new QGroupBox(QStringLiteral("Audio"));
+    audio->setObjectName(QStringLiteral("gbAudio"));
+    auto* audioForm = new QFormLayout(audio);
+    spSkinLabel6
+        = ValueLabel(audioForm, QStringLiteral("Sample Rate:"), QStringLiteral("spSkinLabel6"));
+    spSkinLabel7
+        = ValueLabel(audioForm, QStringLiteral("Channels:"), QStringLiteral("spSkinLabel7"));
+    spSkinLabel8
+        = ValueLabel(audioForm, QStringLiteral("Bit Rate:"), QStringLiteral("spSkinLabel8"));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(general);
+    layout->addWidget(audio);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void TFileInfoForm::showEvent(QShowEvent* event)
+{
+    resize(width(), std::max(ClientHeight, minimumSizeHint().height()));
+    QDialog::showEvent(event);
+}
+
+void TFileInfoForm::Fill(TCustomDecoder& ADecoder, const QString& ASource)
+{
+    try {
+        FillLabels(ADecoder, ASource);
+    } catch (const std::exception&) {
+        ShowErrorReport(
+            QStringLiteral("Error writing file info"), QStringLiteral("CLM_WriteFileInfo"));
+    }
+}
+
+void TFileInfoForm::FillLabels(TCustomDecoder& ADecoder, const QString& ASource)
+{
+    spSkinLabel2->setText(QFileInfo(ASource).fileName());
+    spSkinLabel3->setText(FormatTime(ADecoder.FileStreamInfo().Duration));
+    for (int index = 0; index < ADecoder.StreamCount(); ++index) {
+        if (!ADecoder.IsAudioStream(index) || ADecoder.IsVideoStream(index))
+            continue;
+        const TAudioStreamInfo info = ADecoder.GetAudioStreamInfo(index);
+        spSkinLabel7->setText(QString::number(info.Channels) + QStringLiteral(" channel"));
+        spSkinLabel6->setText(QString::number(info.SampleRate) + QStringLiteral(" Hz"));
+        spSkinLabel8->setText(BitRateText(info.BitRate));
+    }
 }

@@ -228,7 +228,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::FormClose()
 {
     setAcceptDrops(false);
-    // Stopping the preview is wired here with the preview player.
+    StopButtonClick();
     SaveSettings();
 }
 
@@ -356,6 +356,7 @@ void TMainForm::ConnectHandlers()
     for (TSettingComboBox* box : { cmbAudioEncoder, cmbAudioBitRate, cmbSampleRate, cmbChannel })
         connect(box, &TSettingComboBox::CloseUp, this, &TMainForm::ApplySettingBoxes);
     connect(cmbQuality, &TSettingComboBox::CloseUp, this, &TMainForm::cmbQualityCloseUp);
+    ConnectPreview();
 
     // Idle before any file is listed: only adding files is offered.
     for (QToolButton* button :

@@ -7,6 +7,7 @@
 #include "app/SharedState.h"
 #include "engine/FFEncoder.h"
 #include "media/FFLogger.h"
+#include "player/FFPlayer.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -83,8 +84,8 @@ public:
     TFFEncoder FFEncoder;
     // The application's logger; every line it delivers goes into the action history.
     std::unique_ptr<TFFLogger> FFLogger;
-    void FFLoggerLog(const void* Sender, uint32_t AThreadID, TLogLevel ALogLevel,
-        const std::string& ALogMsg);
+    void FFLoggerLog(
+        const void* Sender, uint32_t AThreadID, TLogLevel ALogLevel, const std::string& ALogMsg);
     QString OpenDialogFilter;
     // Folder of the first file chosen in the open dialog since start; empty if none.
     QString ChosenDialogFolder;
@@ -136,6 +137,9 @@ public:
     QToolButton* PauseButton = nullptr;
     QToolButton* StopButton = nullptr;
     QLabel* lblPlayTime = nullptr;
+    // The preview player and the length of the file it opened last.
+    TFFPlayer FFPlayer;
+    int64_t FDuration = 0;
 
     // Settings and Tag Editor tabs.
     QTabWidget* pcSettings = nullptr;
@@ -211,6 +215,12 @@ public slots:
     void cmbProfileClick();
     void chApplyToAllClick();
     void cmbQualityCloseUp();
+    // Preview strip and file information.
+    void FileInformation1Click();
+    void OpenAudio(const QString& filename);
+    void PlayButtonClick();
+    void PauseButtonClick();
+    void StopButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -234,6 +244,11 @@ private:
     QWidget* BuildTagPage();
     QWidget* BuildBottomBar();
     void ConnectHandlers();
+    void ConnectPreview();
+    void FFPlayerFileOpen(int64_t ADuration, int& AScreenWidth, int& AScreenHeight);
+    void FFPlayerPosition(int64_t APTS);
+    void FFPlayerState(TPlayState AState);
+    void VideoTrackBarLastChange();
 
     void LoadSkin();
     void LoadSkinPictures();
@@ -270,6 +285,9 @@ private:
     bool FStarting = true;
     // The stored settings are in the boxes (start-up got past the catalogue).
     bool FSettingsShown = false;
+
+    bool FTrackDragging = false;
+    TPlayState FLastPlayerState = psPlay;
 
     // Conversion runs (MainFormRun.cpp).
 public:

@@ -2,7 +2,9 @@
 #include "gui/MainForm.h"
 
 #include "gui/MediaListView.h"
+#include "gui/PlayerButton.h"
 #include "gui/SettingComboBox.h"
+#include "gui/VisualisationView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,17 +40,6 @@ QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& capti
     button->setIconSize(QSize(32, 32));
     button->setMinimumWidth(64);
     bar->addWidget(button);
-    return button;
-}
-
-QToolButton* playerButton(QWidget* parent, const QString& name, const QString& hint)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(24, 24));
     return button;
 }
 
@@ -252,27 +243,28 @@ QWidget* TMainForm::BuildPreviewPanel()
     auto* layout = new QVBoxLayout(panPreview);
     layout->setContentsMargins(6, 6, 6, 6);
 
-    FScreenControl = new QWidget(panPreview);
+    FScreenControl = new TVisualisationView(panPreview);
     FScreenControl->setObjectName(QStringLiteral("FScreenControl"));
     FScreenControl->setMinimumSize(240, 150);
-    FScreenControl->setAttribute(Qt::WA_StyledBackground);
     layout->addWidget(FScreenControl, 1);
 
     VideoTrackBar = new QSlider(Qt::Horizontal, panPreview);
     VideoTrackBar->setObjectName(QStringLiteral("VideoTrackBar"));
     VideoTrackBar->setAccessibleName(QStringLiteral("Preview position"));
+    VideoTrackBar->setRange(0, 1000);
     layout->addWidget(VideoTrackBar);
 
     auto* buttons = new QHBoxLayout;
-    PlayButton = playerButton(panPreview, QStringLiteral("PlayButton"), QStringLiteral("Play"));
-    PauseButton = playerButton(panPreview, QStringLiteral("PauseButton"), QStringLiteral("Pause"));
-    StopButton = playerButton(panPreview, QStringLiteral("StopButton"), QStringLiteral("Stop"));
+    PlayButton = NewPlayerButton(panPreview, QStringLiteral("PlayButton"), QStringLiteral("Play"));
+    PauseButton = NewPlayerButton(panPreview, QStringLiteral("PauseButton"), QStringLiteral("Pause"));
+    StopButton = NewPlayerButton(panPreview, QStringLiteral("StopButton"), QStringLiteral("Stop"));
     buttons->addWidget(PlayButton);
     buttons->addWidget(PauseButton);
     buttons->addWidget(StopButton);
     buttons->addStretch(1);
     lblPlayTime = new QLabel(QStringLiteral("00:00:00 / 00:00:00"), panPreview);
     lblPlayTime->setObjectName(QStringLiteral("lblPlayTime"));
+    lblPlayTime->setAccessibleName(QStringLiteral("Play time"));
     lblPlayTime->setAlignment(Qt::AlignCenter);
     lblPlayTime->setFrameShape(QFrame::StyledPanel);
     buttons->addWidget(lblPlayTime);

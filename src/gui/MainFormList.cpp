@@ -459,8 +459,15 @@ void TMainForm::MoveDown1Click()
 
 void TMainForm::TrimButtonClick()
 {
-    if (State.AudioFiles.empty())
+    const int item = SelectedItem();
+    TForms* forms = TForms::Instance();
+    if (item < 0 || !forms)
         return;
-    if (TForms* forms = TForms::Instance())
-        forms->ClipForm->exec();
+    if (FFPlayer.PlayState() != psStop)
+        StopButtonClick();
+    if (forms->ClipForm->Edit(State.AudioFiles[static_cast<size_t>(item)]) != QDialog::Accepted)
+        return;
+    State.AudioFiles.EstimateSize(item);
+    State.AudioFiles.ItemsChanged(item, item);
+    ShowSelectedTrimRange();
 }

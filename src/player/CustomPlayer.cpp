@@ -571,7 +571,7 @@ void TCustomPlayer::SetOnBeforeFindStreamInfo(TPlayerBeforeFindStreamInfoEvent A
     FOnBeforeFindStreamInfo = std::move(AEvent);
 }
 
-void TCustomPlayer::SetOnAudioHook(TAudioHookEvent AEvent)
+void TCustomPlayer::SetOnAudioHook(TPlayerAudioHookEvent AEvent)
 {
     std::lock_guard guard(FHookLock);
     FOnAudioHook = std::move(AEvent);

@@ -149,7 +149,7 @@ public:
     void SetOnPosition(TPositionEvent AEvent);
     void SetOnState(TStateEvent AEvent);
     void SetOnBeforeFindStreamInfo(TPlayerBeforeFindStreamInfoEvent AEvent);
-    void SetOnAudioHook(TAudioHookEvent AEvent);
+    void SetOnAudioHook(TPlayerAudioHookEvent AEvent);
 
 protected:
     void ResetState();
@@ -275,5 +275,5 @@ private:
     mutable std::mutex FVisualLock; // guards FVisual
     TVisualisation FVisual;
     TSpectrum FSpectrum; // play thread
-    TAudioHookEvent FOnAudioHook;
+    TPlayerAudioHookEvent FOnAudioHook;
 };

@@ -36,5 +36,5 @@ using TStateEvent = std::function<void(TCustomPlayer* Sender, TPlayState APlaySt
 using TPlayerBeforeFindStreamInfoEvent = std::function<void(TCustomPlayer* Sender, AVFormatContext* AFormatContext)>;
 // Runs on the sound device's thread: ASample holds ASize bytes of signed 16-bit
 // samples at the device's rate and channel count.
-using TAudioHookEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS, const uint8_t* ASample,
+using TPlayerAudioHookEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS, const uint8_t* ASample,
     int ASize, int ASampleRate, int AChannels)>;

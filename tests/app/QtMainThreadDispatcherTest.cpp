@@ -1,4 +1,5 @@
 #include "app/QtMainThreadDispatcher.h"
+#include "CoreApplication.h"
 
 #include "media/FFLogger.h"
 #include "media/ManualResetEvent.h"

@@ -1,5 +1,6 @@
 #include "../app/ReportFixtures.h"
 
+#include "WhenShown.h"
 #include "app/ReportTexts.h"
 #include "gui/ErrorForm.h"
 #include "gui/ErrorReport.h"
@@ -18,21 +19,6 @@
 #include <functional>
 
 namespace {
-
-// Runs AStep on the error window once it is on screen (it is shown modally, so the test
-// acts from the window's own event loop).
-void whenShown(TErrorForm& AForm, const std::function<void()>& AStep)
-{
-    auto* timer = new QTimer(&AForm);
-    QObject::connect(timer, &QTimer::timeout, [timer, &AForm, AStep] {
-        if (!AForm.isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        AStep();
-    });
-    timer->start(10);
-}
 
 // The program's windows over a scratch settings store whose report server is APort.
 class ErrorReportTest : public testing::Test {

@@ -1,11 +1,11 @@
 #include "gui/MainForm.h"
+#include "FreshSettings.h"
 #include "app/Decryptor.h"
 #include "app/Folders.h"
 #include "app/MediaProbe.h"
 #include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
 #include "support/TestSupport.h"
-#include "FreshSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,0 +1,172 @@
+// The main window's preview strip and its file information.
+#include "gui/MainForm.h"
+
+#include "app/EventsLog.h"
+#include "app/Folders.h"
+#include "app/TimeText.h"
+#include "app/Translation.h"
+#include "gui/ErrorReport.h"
+#include "gui/FileInfoForm.h"
+#include "gui/Forms.h"
+#include "gui/PrimaryButton.h"
+#include "gui/VisualisationView.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+// The preview player's hold on the sound device; the trim window's player holds another.
+const char* const PreviewSoundName = "SDL_0";
+
+} // namespace
+
+void TMainForm::ConnectPreview()
+{
+    connect(FileInformation1, &QAction::triggered, this, &TMainForm::FileInformation1Click);
+    connect(ListFileInformation1, &QAction::triggered, this, &TMainForm::FileInformation1Click);
+    for (QToolButton* button : { PlayButton, PauseButton })
+        button->setCheckable(true);
+    // Play and Pause are one group: pressing one releases the other.
+    connect(PlayButton, &QToolButton::clicked, this, [this] {
+        PlayButton->setChecked(true);
+        PauseButton->setChecked(false);
+        PlayButtonClick();
+    });
+    connect(PauseButton, &QToolButton::clicked, this, [this] {
+        PauseButton->setChecked(true);
+        PlayButton->setChecked(false);
+        PauseButtonClick();
+    });
+    connect(StopButton, &QToolButton::clicked, this, &TMainForm::StopButtonClick);
+    connect(VideoTrackBar, &QSlider::sliderPressed, this, [this] { FTrackDragging = true; });
+    connect(VideoTrackBar, &QSlider::sliderReleased, this, &TMainForm::VideoTrackBarLastChange);
+    // Keys and clicks beside the knob move it without a drag.
+    connect(VideoTrackBar, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && !VideoTrackBar->isSliderDown())
+            VideoTrackBarLastChange();
+    });
+
+    qobject_cast<TVisualisationView*>(FScreenControl)->SetPlayer(&FFPlayer);
+    FFPlayer.SetOnFileOpen(
+        [this](TCustomPlayer*, int64_t ADuration, int, int, int& AScreenWidth, int& AScreenHeight) {
+            FFPlayerFileOpen(ADuration, AScreenWidth, AScreenHeight);
+        });
+    FFPlayer.SetOnPosition([this](TCustomPlayer*, int64_t APTS) { FFPlayerPosition(APTS); });
+    FFPlayer.SetOnState([this](TCustomPlayer*, TPlayState AState) { FFPlayerState(AState); });
+}
+
+void TMainForm::PlayButtonClick()
+{
+    if (FLastPlayerState == psPause) {
+        FFPlayer.Resume();
+        return;
+    }
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    const QString source = State.AudioFiles[static_cast<size_t>(item)].Source;
+    if (QFileInfo::exists(source))
+        OpenAudio(source);
+}
+
+void TMainForm::OpenAudio(const QString& filename)
+{
+    if (!FFPlayer.AVLibLoaded() && !FFPlayer.LoadAVLib(MediaLibraryFolder().toStdString(), false)) {
+        const QString error = QString::fromStdString(FFPlayer.LastErrMsg());
+        EventsLog().AddTimed(QStringLiteral("-> ") + error);
+        ShowErrorReport(error, QStringLiteral("CLM_LoadAVLib"));
+        return;
+    }
+    if (!FFPlayer.SDLLibLoaded()
+        && !FFPlayer.LoadSDLLib(PrepareTempFolder().toStdString(), PreviewSoundName)) {
+        EventsLog().Add(QString::fromStdString(FFPlayer.LastErrMsg()));
+        ShowErrorReport(TranslateText(QStringLiteral("Error loading SDL library")),
+            QStringLiteral("CLM_SDlLibLoad"));
+        return;
+    }
+    // The picture is pulled from the player by the preview panel, so the player needs no window.
+    if (!FFPlayer.Open(filename.toStdString(), 0, false)) {
+        const QString error = QString::fromStdString(FFPlayer.LastErrMsg());
+        EventsLog().AddTimed(QStringLiteral("-> ") + error);
+        ShowErrorReport(error, QStringLiteral("CLM_FFPlayerOpen"));
+    }
+}
+
+void TMainForm::PauseButtonClick()
+{
+    FFPlayer.TogglePause();
+}
+
+void TMainForm::StopButtonClick()
+{
+    PlayButton->setChecked(false);
+    PauseButton->setChecked(false);
+    FFPlayer.Stop(true);
+    VideoTrackBar->setValue(VideoTrackBar->maximum());
+    FScreenControl->update();
+    lblPlayTime->setText(FormatTime(FDuration) + QStringLiteral(" / ") + FormatTime(FDuration));
+}
+
+void TMainForm::FFPlayerFileOpen(int64_t ADuration, int& AScreenWidth, int& AScreenHeight)
+{
+    const QSize screen
+        = FScreenControl ? FScreenControl->size() : QGuiApplication::primaryScreen()->size();
+    AScreenWidth = screen.width();
+    AScreenHeight = screen.height();
+    FDuration = ADuration;
+}
+
+void TMainForm::FFPlayerPosition(int64_t APTS)
+{
+    // A report still on its way when the playback stopped would undo what Stop shows.
+    if (FFPlayer.PlayState() == psStop)
+        return;
+    if (APTS >= 0 && FDuration > 0 && !PrimaryButtonDown() && !FTrackDragging)
+        VideoTrackBar->setValue(static_cast<int>(APTS * VideoTrackBar->maximum() / FDuration));
+    if (APTS > 0)
+        lblPlayTime->setText(FormatTime(APTS) + QStringLiteral(" / ") + FormatTime(FDuration));
+}
+
+void TMainForm::FFPlayerState(TPlayState AState)
+{
+    FLastPlayerState = AState;
+    if (AState == psEnd)
+        StopButtonClick();
+}
+
+// The seek happens once, when the knob is let go, to the file-relative position.
+void TMainForm::VideoTrackBarLastChange()
+{
+    if (PrimaryButtonDown())
+        return;
+    FFPlayer.Seek(FDuration * VideoTrackBar->sliderPosition() / VideoTrackBar->maximum(), 0, false);
+    FTrackDragging = false;
+}
+
+void TMainForm::FileInformation1Click()
+{
+    const int item = SelectedItem();
+    TForms* forms = TForms::Instance();
+    if (item < 0 || !forms)
+        return;
+    const QString source = State.AudioFiles[static_cast<size_t>(item)].Source;
+    TFFDecoder& decoder = FFEncoder.Decoder();
+    if (!decoder.LoadFile(source.toStdString())) {
+        const QString error = QString::fromStdString(decoder.LastErrMsg());
+        EventsLog().Add(QString());
+        EventsLog().AddTimed(QStringLiteral("-> File load error: ") + error);
+        EventsLog().Add(QString());
+        ShowErrorReport(QStringLiteral("Error getting file info! ") + error,
+            QStringLiteral("CLM_ProbeLoadFile"));
+        return;
+    }
+    forms->FileInfoForm->Fill(decoder, source);
+    decoder.CloseFile();
+    forms->FileInfoForm->exec();
+}

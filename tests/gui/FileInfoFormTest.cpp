@@ -1,0 +1,123 @@
+#include "gui/FileInfoForm.h"
+
+#include "PlayerFixtures.h"
+#include "WhenShown.h"
+#include "app/EventsLog.h"
+#include "gui/ErrorForm.h"
+#include "gui/Forms.h"
+#include "gui/MainForm.h"
+#include "media/FFDecoder.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fs = std::filesystem;
+using playerfixtures::q;
+using testsupport::TempDir;
+
+namespace {
+
+class FileInfoFormTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(decoder.LoadAVLib({})); }
+
+    fs::path encoded(const std::string& name, int rate, int channels)
+    {
+        const fs::path wav = dir / (name + ".wav");
+        testsupport::makeTone(wav, 2.5, rate, channels);
+        const fs::path out = dir / name;
+        testsupport::encodeAudio(wav, out);
+        return out;
+    }
+
+    TempDir dir;
+    TFFDecoder decoder;
+};
+
+} // namespace
+
+TEST_F(FileInfoFormTest, ShowsNameLengthRateChannelsAndBitRate)
+{
+    const fs::path mp3 = encoded("Sommerlied \u00e4.mp3", 44100, 2);
+    ASSERT_TRUE(decoder.LoadFile(mp3.string())) << decoder.LastErrMsg();
+    TFileInfoForm form;
+    form.Fill(decoder, q(mp3));
+    EXPECT_EQ(form.spSkinLabel2->text(), QStringLiteral("Sommerlied \u00e4.mp3"));
+    EXPECT_EQ(form.spSkinLabel3->text(), QStringLiteral("00:00:02"));
+    EXPECT_EQ(form.spSkinLabel6->text(), QStringLiteral("44100 Hz"));
+    EXPECT_EQ(form.spSkinLabel7->text(), QStringLiteral("2 channel"));
+    EXPECT_EQ(form.spSkinLabel8->text(), QStringLiteral("128 Kb"));
+
+    // A stream that states no bit rate.
+    const fs::path flac = encoded("mono.flac", 22050, 1);
+    ASSERT_TRUE(decoder.LoadFile(flac.string())) << decoder.LastErrMsg();
+    ASSERT_LE(decoder.FirstAudioStreamInfo().BitRate, 0);
+    form.Fill(decoder, q(flac));
+    EXPECT_EQ(form.spSkinLabel2->text(), QStringLiteral("mono.flac"));
+    EXPECT_EQ(form.spSkinLabel6->text(), QStringLiteral("22050 Hz"));
+    EXPECT_EQ(form.spSkinLabel7->text(), QStringLiteral("1 channel"));
+    EXPECT_EQ(form.spSkinLabel8->text(), QStringLiteral("is not preseted"));
+}
+
+TEST_F(FileInfoFormTest, TheWindowHasItsCaptionsAndEveryValueIsNamed)
+{
+    TFileInfoForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("File Information"));
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    QStringList captions;
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        captions << label->text();
+    for (const char* caption :
+        { "File name:", "Media Length:", "Sample Rate:", "Channels:", "Bit Rate:" })
+        EXPECT_TRUE(captions.contains(QLatin1String(caption))) << caption;
+    for (const QLabel* value : { form.spSkinLabel2, form.spSkinLabel3, form.spSkinLabel6,
+             form.spSkinLabel7, form.spSkinLabel8 })
+        EXPECT_FALSE(value->accessibleName().isEmpty()) << value->objectName().toStdString();
+    whenShown(form, [&] {
+        EXPECT_GE(form.height(), 250);
+        form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+}
+
+TEST_F(FileInfoFormTest, AFileThatWillNotLoadIsReportedAndLoggedWithoutTheWindow)
+{
+    testsupport::ScratchHome home;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home.config()));
+    TForms forms;
+    const fs::path junk = dir / "junk.mp3";
+    testsupport::writeFile(junk, "no sound in here");
+    TMainForm& main = *forms.MainForm;
+    playerfixtures::listFile(main, q(junk));
+    const int linesBefore = static_cast<int>(EventsLog().Lines().size());
+
+    QString reported;
+    whenShown(*forms.ErrorForm, [&] {
+        reported = forms.ErrorForm->lblErrorText->text();
+        forms.ErrorForm->reject();
+    });
+    bool infoShown = false;
+    whenShown(*forms.FileInfoForm, [&] {
+        infoShown = true;
+        forms.FileInfoForm->reject();
+    });
+    main.FileInformation1->trigger();
+
+    EXPECT_TRUE(reported.startsWith(QStringLiteral("Error getting file info! ")))
+        << reported.toStdString();
+    EXPECT_GT(reported.size(), QStringLiteral("Error getting file info! ").size());
+    EXPECT_FALSE(infoShown);
+    const QStringList lines = EventsLog().Lines().mid(linesBefore);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QString());
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("-> File load error: ")))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QString());
+}
