@@ -3,6 +3,7 @@
 
 #include "app/ActionHistory.h"
 #include "app/Catalogue.h"
+#include "app/DesktopNotifier.h"
 #include "app/EventsLog.h"
 #include "app/Folders.h"
 #include "app/OpenDialogFilter.h"

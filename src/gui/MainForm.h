@@ -38,6 +38,7 @@ class QToolButton;
 class TMediaAdder;
 class TMediaListModel;
 class TMediaListView;
+class TDesktopNotifier;
 class TSettingComboBox;
 struct TProbedFile;
 
@@ -295,6 +296,8 @@ public:
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
+    // Announces a run that ends while the window is in the background; outlives the run.
+    std::unique_ptr<TDesktopNotifier> Notifier;
     // Ends before the encoder: a run stops its jobs when it goes.
     std::unique_ptr<TRunHost> RunHost;
     std::unique_ptr<TConversionRun> Run;

@@ -2,9 +2,11 @@
 // conversion window bound to the run, and the Options menu.
 #include "gui/MainForm.h"
 
+#include "app/DesktopNotifier.h"
 #include "gui/ConvForm.h"
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
+#include "gui/RunNotification.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -94,6 +96,8 @@ void TMainForm::SetUpRun()
     RunHost = std::make_unique<TMainFormRunHost>(*this);
     Run = std::make_unique<TConversionRun>(FFEncoder, *RunHost,
         TPhaseFlags { JoinAllMusic, MixAllMusic, JoinConvertedFilesNow, MixNow });
+    Notifier = std::make_unique<TDesktopNotifier>();
+    NotifyRunsEndingInBackground(*Run, *this, *Notifier);
     connect(StartButton, &QToolButton::clicked, this, &TMainForm::ConvertButtonClick);
     connect(StartConversion1, &QAction::triggered, this, &TMainForm::ConvertButtonClick);
     connect(lblConvertAll, &QPushButton::clicked, this, &TMainForm::ConvertButtonClick);
