@@ -1,5 +1,5 @@
 #include "app/Mixer.h"
-#include "EnsureApplication.h"
+#include "CoreApplication.h"
 #include "DecodedPcm.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "engine/FFEncoder.h"

@@ -3,7 +3,7 @@
 // records what the user would see, events handed to this thread by the Qt dispatcher,
 // and recorders in place of the desktop (opening folders) and of powering off.
 
-#include "EnsureApplication.h"
+#include "CoreApplication.h"
 #include "app/Catalogue.h"
 #include "app/ConversionRun.h"
 #include "app/EventsLog.h"
