@@ -1,6 +1,7 @@
 // The main window's start-up, closing, reports and enabling rules.
 #include "gui/MainForm.h"
 
+#include "app/JoinMixPhases.h"
 #include "app/ActionHistory.h"
 #include "app/Catalogue.h"
 #include "app/EventsLog.h"
@@ -61,6 +62,7 @@ TMainForm::TMainForm(QWidget* parent)
     BuildLayout();
     ConnectHandlers();
     SetUpRun();
+    SetUpJoinMix();
     FormCreate();
 }
 
