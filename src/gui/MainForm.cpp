@@ -1,6 +1,7 @@
 // The main window's start-up, closing, reports and enabling rules.
 #include "gui/MainForm.h"
 
+#include "app/JoinMixPhases.h"
 #include "app/ActionHistory.h"
 #include "app/Catalogue.h"
 #include "app/DesktopNotifier.h"
@@ -62,6 +63,7 @@ TMainForm::TMainForm(QWidget* parent)
     BuildLayout();
     ConnectHandlers();
     SetUpRun();
+    SetUpJoinMix();
     FormCreate();
 }
 

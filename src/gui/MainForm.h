@@ -36,6 +36,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TMediaAdder;
+class TJoinMixPhases;
 class TMediaListModel;
 class TMediaListView;
 class TDesktopNotifier;
@@ -310,4 +311,32 @@ public slots:
 private:
     void SetUpRun();
     void BuildOptionsMenu();
+
+    // Join and mix (MainFormJoinMix.cpp).
+public:
+    std::unique_ptr<TJoinMixPhases> JoinMixPhases;
+
+public slots:
+    void JoinButtonClick();
+    void MixButtonClick();
+    // "Apply these tags if mixing" and "Apply these tags if joining".
+    void spSkinCheckRadioBox1Click();
+    void spSkinCheckRadioBox2Click();
+
+private:
+    void SetUpJoinMix();
+    // Asks a question with Yes and No; true on Yes.
+    bool Confirm(const QString& AQuestion, const char* AName);
+    // The caption and picture a join or mix button takes.
+    struct TCombineButton {
+        QToolButton* Button;
+        QString Caption;
+        size_t Picture;
+    };
+    // Shows a join or mix set (ATitle: the items' common title) or undone (empty
+    // ATitle: titles from the source names again): the button, the other command, the
+    // titles in the list and in "Save as:".
+    void ShowCombining(const TCombineButton& AButton, QToolButton* AOther, const QString& ATitle);
+    // The selected item becomes the one whose tags go into the combined file, or none.
+    void MarkTagsItem(QCheckBox* ABox, int& AIndex);
 };

@@ -26,7 +26,8 @@ TMixTypeForm::TMixTypeForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Mix Type"));
 
     auto* prompt = new QLabel(
-        QStringLiteral("Please choose, what to do when the shorter audio reaches the end of the file:"),
+        QStringLiteral(
+            "Please choose, what to do when the shorter audio reaches the end of the file:"),
         this);
     prompt->setObjectName(QStringLiteral("lblPrompt"));
     prompt->setWordWrap(true);
@@ -34,8 +35,9 @@ TMixTypeForm::TMixTypeForm(QWidget* parent)
         QStringLiteral("Break mixing from this position"), QStringLiteral("rdBreak"), this);
     rdRepeat = MakeChoice(QStringLiteral("Continue mixing, repeat the shorter audio"),
         QStringLiteral("rdRepeat"), this);
-    rdSilence = MakeChoice(QStringLiteral("Continue mixing, silence in place of the shorter audio "),
-        QStringLiteral("rdSilence"), this);
+    rdSilence
+        = MakeChoice(QStringLiteral("Continue mixing, silence in place of the shorter audio "),
+            QStringLiteral("rdSilence"), this);
     rdBreak->setChecked(true);
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

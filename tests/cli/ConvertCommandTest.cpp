@@ -143,7 +143,9 @@ TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
         0)
         << out;
     EXPECT_NE(out.find("1 converted, 0 failed"), std::string::npos) << out;
-    EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.mp3"), 4.5, 0.06);
+    // sox keeps the encoder's delay and padding of the MP3 file it decodes, and the
+    // MP3 item's own length carries lame's.
+    EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.mp3"), 4.5, 0.1);
     std::string tags;
     runProgram({ cli(), "tags", (dir / "joined" / "Joined Music.mp3").string() }, &tags);
     EXPECT_NE(tags.find("Söng"), std::string::npos) << tags;
