@@ -1,6 +1,7 @@
 // A run as the user drives it: the main window's buttons, its progress bar and the
 // conversion window with its Pause, Cancel and end-of-run options.
 #include "app/EventsLog.h"
+#include "app/MediaProbe.h"
 #include "app/PowerOff.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/RunOptions.h"
@@ -61,12 +62,11 @@ protected:
     {
         for (const auto& [name, seconds] : tones) {
             testsupport::makeTone(home / (name + ".wav"), seconds);
-            TAudioFile item;
-            item.Source = q(home / (name + ".wav"));
-            item.DestinationTitle = QString::fromStdString(name);
-            item.TimeEnd = static_cast<int64_t>(seconds * 1e6);
-            item.TrimmedLength = item.TimeEnd;
-            form->State.AudioFiles.push_back(item);
+            TProbedFile file;
+            file.Loaded = true;
+            file.Item.Source = q(home / (name + ".wav"));
+            file.Item.TrimmedLength = static_cast<int64_t>(seconds * 1e6);
+            form->State.AudioFiles.Add(file, 0, false);
         }
         form->EnableControls(true, true);
     }
