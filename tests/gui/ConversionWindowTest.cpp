@@ -1,6 +1,7 @@
 // A run as the user drives it: the main window's buttons, its progress bar and the
 // conversion window with its Pause, Cancel and end-of-run options.
 #include "app/EventsLog.h"
+#include "app/MediaProbe.h"
 #include "app/PowerOff.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/RunOptions.h"
