@@ -192,9 +192,9 @@ TEST_F(ConversionRunTest, AnItemThatCannotBeOpenedIsReportedAndTheOthersConvert)
 TEST_F(ConversionRunTest, StopEndsTheRunKeepingWhatWasWritten)
 {
     Host.RunOptions.ParallelJobs = 1;
-    makeTone(Dir / "long.wav", 60.0);
+    makeTone(Dir / "long.wav", 300.0);
     for (const char* title : { "one", "two" })
-        AddItem(Dir / "long.wav", 60.0).DestinationTitle = title;
+        AddItem(Dir / "long.wav", 300.0).DestinationTitle = title;
     Host.Items[0].Title = "First";
 
     ASSERT_TRUE(RunToEnd([&] {
@@ -210,7 +210,7 @@ TEST_F(ConversionRunTest, StopEndsTheRunKeepingWhatWasWritten)
     // The stopped job's shorter file is valid and tagged.
     const double seconds = SoxStat(Dir / "out" / "one.mp3", "Length");
     EXPECT_GT(seconds, 0);
-    EXPECT_LT(seconds, 60);
+    EXPECT_LT(seconds, 300);
     EXPECT_EQ(TagTitle(Dir / "out" / "one.mp3"), "First");
     EXPECT_FALSE(fs::exists(Dir / "out" / "two.mp3"));
 }
