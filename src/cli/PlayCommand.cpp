@@ -189,6 +189,7 @@ public:
         const bool pauseEnds = (m_repeat == rtPause || m_repeat == rtRewind) && m_reachedEnd;
         if (state == psEnd || state == psStop || (state == psPause && pauseEnds))
             m_done = true;
+        m_stopped = m_stopped || state == psStop;
         m_changed.notify_all();
     }
 
@@ -218,6 +219,14 @@ public:
         return m_position;
     }
 
+    // The stop report comes through the event thread after Stop has returned; it is
+    // awaited (a second at most) so that it is printed before the player goes.
+    void awaitStopReport()
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopped; });
+    }
+
 private:
     std::mutex m_lock; // guards the fields below
     std::condition_variable m_changed;
@@ -227,6 +236,7 @@ private:
     bool m_reachedEnd = false;
     bool m_leftEnd = false;
     bool m_done = false;
+    bool m_stopped = false;
 };
 
 void setUp(TFFPlayer& player, const Request& request, Watch& watch)
@@ -274,6 +284,7 @@ int play(const Request& request)
         }
     }
     player.Stop(true);
+    watch.awaitStopReport();
     return 0;
 }
 
