@@ -1,5 +1,6 @@
 // quaverly-cli play FILE: plays a file's audio and prints what the player reports.
 
+#include "cli/ClockText.h"
 #include "cli/Commands.h"
 
 #include "player/FFPlayer.h"
@@ -159,16 +160,10 @@ std::optional<Request> parseArgs(const CommandArgs& args)
     return request;
 }
 
-std::string clockText(int64_t micros)
+// A time the player could not tell reads "unknown".
+std::string playClock(int64_t micros)
 {
-    if (micros < 0)
-        return "unknown";
-    const int64_t ms = micros / 1000;
-    char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-        static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-        static_cast<long long>(ms % 1000));
-    return text;
+    return micros < 0 ? "unknown" : clockText(micros);
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -195,7 +190,7 @@ public:
 
     void position(int64_t pts)
     {
-        std::printf("position: %s (%lld us)\n", clockText(pts).c_str(), static_cast<long long>(pts));
+        std::printf("position: %s (%lld us)\n", playClock(pts).c_str(), static_cast<long long>(pts));
         std::lock_guard guard(m_lock);
         m_position = pts;
         if (pts >= m_windowEnd) {
@@ -243,7 +238,7 @@ void setUp(TFFPlayer& player, const Request& request, Watch& watch)
 {
     player.SetTriggerEventInMainThread(false);
     player.SetOnFileOpen([](TCustomPlayer*, int64_t duration, int, int, int&, int&) {
-        std::printf("file-open: duration %s (%lld us)\n", clockText(duration).c_str(), static_cast<long long>(duration));
+        std::printf("file-open: duration %s (%lld us)\n", playClock(duration).c_str(), static_cast<long long>(duration));
     });
     player.SetOnState([&watch](TCustomPlayer*, TPlayState state) { watch.state(state); });
     player.SetOnPosition([&watch](TCustomPlayer*, int64_t pts) { watch.position(pts); });

@@ -1,5 +1,6 @@
 // quaverly-cli probe FILE...: what the decoder finds in each file.
 
+#include "cli/ClockText.h"
 #include "cli/Commands.h"
 
 #include "media/FFDecoder.h"
@@ -22,16 +23,6 @@ void printUsage(std::FILE* out)
         "stream. Exit status 0 when every file opened, 1 when one did not (its error\n"
         "goes to standard error and the other files are still probed), 2 for a usage\n"
         "error.\n");
-}
-
-std::string clockText(int64_t micros)
-{
-    const int64_t ms = micros / 1000;
-    char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
-        static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-        static_cast<long long>(ms % 1000));
-    return text;
 }
 
 std::string bitRateText(int64_t bitRate)
