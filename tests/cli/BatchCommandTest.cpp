@@ -18,11 +18,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string cli()
-{
-    return (testsupport::programDir() / "quaverly-cli").string();
-}
-
 const std::vector<std::string> mp3Options = { "-O", "-c:a libmp3lame -b:a 128k", "--ext", ".mp3" };
 
 TEST(BatchCommandTest, ConvertsEveryGoodFileAndReportsTheBrokenOnes)
@@ -33,7 +28,7 @@ TEST(BatchCommandTest, ConvertsEveryGoodFileAndReportsTheBrokenOnes)
     makeTone(dir / "in" / "other" / "one.wav", 3.0, 48000, 1);
     makeTone(dir / "in" / "ünï tone.flac", 1.5);
     testsupport::writeFile(dir / "in" / "broken.wav", std::string(3000, '\x17'));
-    std::vector<std::string> argv = { cli(), "--loglevel", "quiet", "batch" };
+    std::vector<std::string> argv = { testsupport::cliProgram(), "--loglevel", "quiet", "batch" };
     argv.insert(argv.end(), mp3Options.begin(), mp3Options.end());
     for (const char* word : { "--outdir", "", "-j", "2" })
         argv.push_back(word);
@@ -60,7 +55,7 @@ TEST(BatchCommandTest, UsageErrors)
              { "-O", "", "--ext", ".mp3", "--outdir", "/tmp" },  // no file
              { "-O", "", "--ext", ".mp3", "--outdir", "/tmp", "-j", "0", "x.wav" },
          }) {
-        std::vector<std::string> argv = { cli(), "batch" };
+        std::vector<std::string> argv = { testsupport::cliProgram(), "batch" };
         argv.insert(argv.end(), args.begin(), args.end());
         std::string out;
         EXPECT_EQ(runProgram(argv, &out), 2) << out;
@@ -71,7 +66,7 @@ TEST(BatchCommandTest, UsageErrors)
 TEST(BatchCommandTest, InterruptStopsTheRunAndLeavesValidFiles)
 {
     TempDir dir;
-    std::vector<std::string> argv = { cli(), "--loglevel", "quiet", "batch" };
+    std::vector<std::string> argv = { testsupport::cliProgram(), "--loglevel", "quiet", "batch" };
     argv.insert(argv.end(), mp3Options.begin(), mp3Options.end());
     argv.insert(argv.end(), { "--outdir", (dir / "out").string(), "-j", "2" });
     for (int i = 0; i < 3; ++i) {

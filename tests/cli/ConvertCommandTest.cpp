@@ -18,15 +18,10 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string cli()
-{
-    return (testsupport::programDir() / "quaverly-cli").string();
-}
-
 std::vector<std::string> convertArgs(const TempDir& home, std::vector<std::string> words)
 {
     std::vector<std::string> argv
-        = { "env", "HOME=" + home.path().string(), cli(), "--loglevel", "quiet", "convert" };
+        = { "env", "HOME=" + home.path().string(), testsupport::cliProgram(), "--loglevel", "quiet", "convert" };
     argv.insert(argv.end(), words.begin(), words.end());
     return argv;
 }
@@ -58,7 +53,7 @@ TEST(ConvertCommandTest, ConvertsMixedFilesInParallelWithTagsAndReportsTheBroken
         EXPECT_NEAR(decodedSeconds(dir / "out" / name), seconds, 0.06) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
     std::string tags;
-    runProgram({ cli(), "tags", (dir / "out" / "tagged.ogg").string() }, &tags);
+    runProgram({ testsupport::cliProgram(), "tags", (dir / "out" / "tagged.ogg").string() }, &tags);
     EXPECT_NE(tags.find("Söng"), std::string::npos) << tags;
     EXPECT_NE(tags.find("Ärtist"), std::string::npos) << tags;
 }
@@ -147,7 +142,7 @@ TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
     // MP3 item's own length carries lame's.
     EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.mp3"), 4.5, 0.1);
     std::string tags;
-    runProgram({ cli(), "tags", (dir / "joined" / "Joined Music.mp3").string() }, &tags);
+    runProgram({ testsupport::cliProgram(), "tags", (dir / "joined" / "Joined Music.mp3").string() }, &tags);
     EXPECT_NE(tags.find("Söng"), std::string::npos) << tags;
 
     for (auto [type, seconds] :

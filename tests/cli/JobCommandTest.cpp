@@ -14,11 +14,6 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string cli()
-{
-    return (testsupport::programDir() / "quaverly-cli").string();
-}
-
 double soxSeconds(const fs::path& AFile)
 {
     std::string out;
@@ -33,13 +28,13 @@ TEST(JobCommandTest, ConvertsJoinsAndReportsProgress)
     testsupport::makeTone(dir / "a.wav", 5.0, 44100, 2, { "-b", "16" });
     testsupport::makeTone(dir / "b.wav", 7.0, 44100, 2, { "-b", "16" });
     std::string out;
-    ASSERT_EQ(runProgram({ cli(), "job", "-i", (dir / "a.wav").string(), "-i",
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", (dir / "a.wav").string(), "-i",
                   (dir / "b.wav").string(), "-o", (dir / "joined.wav").string(), "-O",
                   "-Join" }, &out), 0) << out;
     EXPECT_NEAR(soxSeconds(dir / "joined.wav"), 12.0, 0.1);
     EXPECT_NE(out.find("finished"), std::string::npos);
 
-    ASSERT_EQ(runProgram({ cli(), "job", "-i", (dir / "b.wav").string(), "-I", "-ss 1 -t 5",
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", (dir / "b.wav").string(), "-I", "-ss 1 -t 5",
                   "-o", (dir / "trimmed.wav").string(), "-O", "-vol 128" }, &out), 0) << out;
     EXPECT_NEAR(soxSeconds(dir / "trimmed.wav"), 5.0, 0.001);
 }
@@ -51,9 +46,9 @@ TEST(JobCommandTest, LogLevelGovernsTheLibrariesMessages)
     const std::string in = (dir / "a.wav").string();
     const std::string out = (dir / "a.flac").string();
     std::string text;
-    ASSERT_EQ(runProgram({ cli(), "job", "-i", in, "-o", out }, &text), 0) << text;
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", in, "-o", out }, &text), 0) << text;
     EXPECT_NE(text.find("[info] Input #0, wav"), std::string::npos) << text;
-    ASSERT_EQ(runProgram({ cli(), "--loglevel", "error", "job", "-i", in, "-o", out }, &text), 0);
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "--loglevel", "error", "job", "-i", in, "-o", out }, &text), 0);
     EXPECT_EQ(text.find("Input #0"), std::string::npos) << text;
 }
 
@@ -64,10 +59,10 @@ TEST(JobCommandTest, UsageAndFailures)
     testsupport::writeFile(dir / "empty.wav", "");
     std::string in = (dir / "a.wav").string();
     std::string out;
-    EXPECT_EQ(runProgram({ cli(), "job", "-i", in }, &out), 2);
-    EXPECT_EQ(runProgram({ cli(), "job", "-o", "x.mp3" }, &out), 2);
-    EXPECT_EQ(runProgram({ cli(), "job", "-I", "-ss 1", "-i", in, "-o", "x.mp3" }, &out), 2);
-    EXPECT_EQ(runProgram({ cli(), "job", "--help" }, &out), 0);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", in }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "-o", "x.mp3" }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "-I", "-ss 1", "-i", in, "-o", "x.mp3" }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "--help" }, &out), 0);
     EXPECT_NE(out.find("Usage: quaverly-cli job"), std::string::npos);
 
     struct {
@@ -83,7 +78,7 @@ TEST(JobCommandTest, UsageAndFailures)
             "Expected integer for ac but found two" },
     };
     for (const auto& f : failures) {
-        std::vector<std::string> argv { cli(), "job" };
+        std::vector<std::string> argv { testsupport::cliProgram(), "job" };
         argv.insert(argv.end(), f.args.begin(), f.args.end());
         EXPECT_EQ(runProgram(argv, &out), 1) << out;
         EXPECT_NE(out.find(f.message), std::string::npos) << out;
@@ -102,7 +97,7 @@ int StopWithSignal(const fs::path& AInput, const std::string& AOutput, int ASign
     if (pid == 0) {
         dup2(pipefd[1], STDERR_FILENO);
         close(pipefd[0]);
-        execl(cli().c_str(), "quaverly-cli", "job", "-i", AInput.c_str(), "-o", AOutput.c_str(),
+        execl(testsupport::cliProgram().c_str(), "quaverly-cli", "job", "-i", AInput.c_str(), "-o", AOutput.c_str(),
             "-O", "-c:a libmp3lame -compression_level 0", nullptr);
         _exit(127);
     }

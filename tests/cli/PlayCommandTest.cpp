@@ -15,17 +15,12 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
-std::string cli()
-{
-    return (testsupport::programDir() / "quaverly-cli").string();
-}
-
 // Plays with the disk driver into `capture`, about twenty times faster than real time.
 int play(const std::filesystem::path& capture, std::vector<std::string> args, std::string* output = nullptr,
     const std::string& delay = "1")
 {
     std::vector<std::string> argv { "env", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
-        "SDL_DISKAUDIODELAY=" + delay, cli(), "play" };
+        "SDL_DISKAUDIODELAY=" + delay, testsupport::cliProgram(), "play" };
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, output);
 }
@@ -218,7 +213,7 @@ TEST_F(PlayCommandTest, CtrlCStopsPlayingWithStatus130)
     const auto capture = *dir / "interrupted.pcm";
     // At the disk driver's real-time pace the file would play for three seconds.
     const std::vector<std::string> argv { "env", "-u", "SDL_DISKAUDIODELAY", "SDL_AUDIODRIVER=disk",
-        "SDL_DISKAUDIOFILE=" + capture.string(), "timeout", "--preserve-status", "-s", "INT", "0.7", cli(), "play",
+        "SDL_DISKAUDIOFILE=" + capture.string(), "timeout", "--preserve-status", "-s", "INT", "0.7", testsupport::cliProgram(), "play",
         wav().string() };
     std::string out;
     EXPECT_EQ(runProgram(argv, &out), 130) << out;

@@ -10,27 +10,22 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string cli()
-{
-    return (testsupport::programDir() / "quaverly-cli").string();
-}
-
 TEST(QuaverlyCliTest, UsageErrorsAndHelp)
 {
     std::string out;
-    EXPECT_EQ(runProgram({ cli() }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram() }, &out), 2);
     EXPECT_NE(out.find("Usage: quaverly-cli"), std::string::npos);
-    EXPECT_EQ(runProgram({ cli(), "frobnicate" }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "frobnicate" }, &out), 2);
     EXPECT_NE(out.find("unknown command frobnicate"), std::string::npos);
-    EXPECT_EQ(runProgram({ cli(), "--loglevel", "loudest", "probe", "x" }, &out), 2);
-    EXPECT_EQ(runProgram({ cli(), "probe" }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "--loglevel", "loudest", "probe", "x" }, &out), 2);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "probe" }, &out), 2);
 
-    EXPECT_EQ(runProgram({ cli(), "--help" }, &out), 0);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "--help" }, &out), 0);
     EXPECT_NE(out.find("probe "), std::string::npos);
-    EXPECT_EQ(runProgram({ cli(), "probe", "--help" }, &out), 0);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "probe", "--help" }, &out), 0);
     EXPECT_NE(out.find("Usage: quaverly-cli probe FILE..."), std::string::npos);
 
-    EXPECT_EQ(runProgram({ cli(), "--version" }, &out), 0);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "--version" }, &out), 0);
     EXPECT_EQ(out, "Quaverly 1.0\n");
 }
 
@@ -47,7 +42,7 @@ TEST(QuaverlyCliTest, ProbeDescribesEveryFileAndFailsForTheBadOnes)
     testsupport::writeFile(text, "These are not the sounds you are looking for.\n");
 
     std::string out;
-    EXPECT_EQ(runProgram({ cli(), "probe", flac.string(), empty.string(), wav.string(), text.string() }, &out), 1);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "probe", flac.string(), empty.string(), wav.string(), text.string() }, &out), 1);
     for (const std::string& expected : std::vector<std::string> { "File: " + flac.string(), "  Format: flac (raw FLAC)",
              "  Duration: 2500000 us (00:00:02.500)", "    ARTIST: Ünïcode Band",
              "  Stream #0: audio, flac(FLAC (Free Lossless Audio Codec)), 48000 Hz, 1 channels, unknown",
@@ -57,7 +52,7 @@ TEST(QuaverlyCliTest, ProbeDescribesEveryFileAndFailsForTheBadOnes)
                                 "1 channels, 768000 b/s" })
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 
-    EXPECT_EQ(runProgram({ cli(), "--loglevel", "debug", "probe", wav.string() }, &out), 0);
+    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "--loglevel", "debug", "probe", wav.string() }, &out), 0);
     EXPECT_NE(out.find("[debug] "), std::string::npos);
 }
 
@@ -102,7 +97,7 @@ TEST(QuaverlyCliTest, ProbeDurationsAgreeWithGStreamersDiscoverer)
         const auto file = dir / c.name;
         testsupport::encodeAudio(wav, file, c.extra);
         std::string probe, discoverer;
-        ASSERT_EQ(runProgram({ cli(), "probe", file.string() }, &probe), 0) << probe;
+        ASSERT_EQ(runProgram({ testsupport::cliProgram(), "probe", file.string() }, &probe), 0) << probe;
         ASSERT_EQ(runProgram({ "gst-discoverer-1.0", file.string() }, &discoverer), 0) << discoverer;
         const int64_t expected = durationIn(discoverer, theirs, true);
         ASSERT_GT(expected, 0) << discoverer;

@@ -9,7 +9,7 @@ namespace {
 
 int runTags(const std::vector<std::string>& args, std::string* out)
 {
-    std::vector<std::string> argv { (testsupport::programDir() / "quaverly-cli").string(), "tags" };
+    std::vector<std::string> argv { testsupport::cliProgram(), "tags" };
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, out);
 }

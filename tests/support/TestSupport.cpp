@@ -161,6 +161,11 @@ fs::path programDir()
     return QUAVERLY_PROGRAM_DIR_DEFAULT;
 }
 
+std::string cliProgram()
+{
+    return (programDir() / "quaverly-cli").string();
+}
+
 double decodedSeconds(const fs::path& file)
 {
     std::string out;

@@ -73,5 +73,7 @@ private:
 
 // The folder holding the built programs, the catalogue and the skin.
 std::filesystem::path programDir();
+// The built quaverly-cli.
+std::string cliProgram();
 
 }  // namespace testsupport
