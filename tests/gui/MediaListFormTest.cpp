@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -321,6 +323,33 @@ TEST_F(MediaListFormTest, RenamingInPlaceCommitsOnEnterOrFocusLoss)
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(form->State.AudioFiles[0].DestinationTitle, "Ay");
     EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "Bee");
+}
+
+TEST_F(MediaListFormTest, TheRenameEditorStaysOverItsCellWhenTheGridScrolls)
+{
+    QStringList names;
+    for (int i = 0; i < 80; ++i)
+        names << QStringLiteral("song %1.mp3").arg(i);
+    listNames(names);
+    form->resize(1280, 800);
+    form->show();
+    form->SelectItem(3);
+    form->Rename1->trigger();
+    QLineEdit* editor = form->edDestinationTitle;
+    ASSERT_TRUE(editor->isVisible());
+    const auto cell = [&] {
+        return form->sgList->visualRect(form->ListModel->index(3, TMediaListModel::colDestination));
+    };
+
+    // Scrolled by the wheel or the bar, and a column made narrower by the user.
+    form->sgList->verticalScrollBar()->setValue(2);
+    EXPECT_EQ(editor->geometry().top(), cell().top() - 1);
+    form->sgList->horizontalHeader()->resizeSection(TMediaListModel::colSource, 60);
+    EXPECT_EQ(editor->geometry().left(), cell().left());
+    EXPECT_EQ(editor->width(), form->sgList->columnWidth(TMediaListModel::colDestination));
+    QTest::keyClicks(editor, "Three");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(form->State.AudioFiles[3].DestinationTitle, "Three");
 }
 
 TEST_F(MediaListFormTest, TypedTrimRangeNeedsAnEndAfterItsStart)
