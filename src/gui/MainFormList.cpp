@@ -278,8 +278,7 @@ bool TMainForm::AddMediaFile(const TProbedFile& file)
 {
     if (ListLocked()) {
         if (FHeldFiles.empty()) {
-            EventsLog().AddTimed(QStringLiteral(
-                "-> Files added during the conversion will be listed when it ends."));
+            EventsLog().AddTimed(QStringLiteral("-> Added files wait until the conversion ends."));
             ShowInformation(QStringLiteral("The files will be added to the list when the "
                                            "conversion ends."),
                 QStringLiteral("msgFilesHeld"));

@@ -72,6 +72,9 @@ void TMainFormRunHost::SetCommands(TRunCommands AState)
         if (conv) {
             conv->SetPaused(false);
             conv->show();
+            // Shown again, a window keeps its old place in the stack: below the main
+            // window once that was raised, as a second start raises it.
+            conv->raise();
         }
         break;
     case rcPaused:

@@ -194,8 +194,7 @@ TEST_F(ConversionWindowTest, FilesAddedDuringARunAreListedWhenItEnds)
     form->AddFiles({ q(home / "late.wav"), q(home / "broken.mp3") });
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->HeldFiles().size() == 2; }, 20000));
     EXPECT_EQ(form->State.AudioFiles.Count(), 1);
-    EXPECT_TRUE(
-        loggedSinceStart("-> Files added during the conversion will be listed when it ends."));
+    EXPECT_TRUE(loggedSinceStart("-> Added files wait until the conversion ends."));
     EXPECT_NE(form->findChild<QMessageBox*>("msgFilesHeld"), nullptr);
     EXPECT_FALSE(form->StartButton->isEnabled());
     // Nothing changes the running list meanwhile, not even a shortcut.
