@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,24 @@ TEST_F(MediaListFormTest, AddingListsGoodFilesInOrderAndNamesTheRefusedOnce)
 
 TEST_F(MediaListFormTest, OpenDialogFitsTheScreenAndListsTheChosenFiles)
 {
+    // The details show every file's size, type and date in full.
+    const auto* details = form->dlgopen->findChild<QTreeView*>();
+    const auto allFit = [&] {
+        const QModelIndex root = details->rootIndex();
+        const int rows = details->model()->rowCount(root);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 1; column < details->header()->count(); ++column)
+                if (details->header()->sectionSize(column)
+                    <= details->fontMetrics().horizontalAdvance(
+                        details->model()->index(row, column, root).data().toString()))
+                    return false;
+        return rows > 0;
+    };
+    form->dlgopen->setDirectory(q(fixtures->dir.path()));
+    form->dlgopen->show();
+    EXPECT_TRUE(details && QTest::qWaitFor(allFit, 5000));
+    form->dlgopen->hide();
+
     QTimer::singleShot(0, form.get(), [&] {
         EXPECT_LE(form->dlgopen->width(), 1280);
         form->dlgopen->setDirectory(q(fixtures->dir.path()));
