@@ -254,6 +254,7 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
     const double pts = state.audio_clock - (inDevice + unwritten) / bytesPerSecond;
     state.audio_current_pts = pts;
     state.audio_current_pts_drift = pts - static_cast<double>(callbackTime) / 1e6;
+    state.audio_clock_running = true;
 }
 
 // The next buffer of device samples, its start time in ATime; -1 when there is

@@ -215,7 +215,7 @@ void TCustomPlayer::StartThreads(const std::shared_ptr<TVideoState>& AState)
     FEventTerminated = false;
     FEventThreadDone.Reset();
     FEventThread = std::thread([this] { DeliverEvents(); });
-    FLooping = false;
+    FLooping.Reset();
     FStopEvent.Reset();
     FPlayThread = std::thread([this, AState] {
         SetPlayState(psPlay);
@@ -229,8 +229,7 @@ void TCustomPlayer::StartThreads(const std::shared_ptr<TVideoState>& AState)
         SetPlayState(psStop);
         FStopEvent.Set();
     });
-    while (!FLooping)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FLooping.Wait();
 }
 
 void TCustomPlayer::JoinPlayThread()

@@ -236,7 +236,7 @@ private:
     TPlayEvent FPlayEvent;
     std::atomic<bool> FSeeking { false };
     std::atomic<TPlayState> FState { psStop };
-    std::atomic<bool> FLooping { false };
+    TManualResetEvent FLooping { false }; // set by the play thread when its loop runs
     std::mutex FSeekLock; // one seek request filled in at a time
     std::atomic<bool> FRepeatDone { false }; // play thread
 

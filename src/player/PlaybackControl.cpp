@@ -61,18 +61,15 @@ bool TCustomPlayer::OpenStream(const std::string& AFileName, const AVInputFormat
         ReportError("SDL_CreateThread() failed.", true);
         return false;
     }
-    while (state->Opened == 0)
-        state->read_done.WaitFor(std::chrono::milliseconds(10));
+    state->open_settled.Wait();
     if (state->Opened != 1) {
         state->read_done.Wait();
         state->read_tid.join();
         return false;
     }
-    {
-        std::lock_guard guard(FStateLock);
-        FVideoState = state;
-    }
     state->refresh_tid = std::thread([this, raw = state.get()] { RefreshLoop(*raw); });
+    std::lock_guard guard(FStateLock);
+    FVideoState = state;
     return true;
 }
 
@@ -97,7 +94,7 @@ void TCustomPlayer::CloseStream()
 
 void TCustomPlayer::PlayLoop(const std::shared_ptr<TVideoState>& AState)
 {
-    FLooping = true;
+    FLooping.Set();
     for (;;) {
         const TLoopQueue::TKind kind = AState->events.Wait();
         std::lock_guard lock(FDataLock);
@@ -181,7 +178,7 @@ void TCustomPlayer::TogglePauseState(TVideoState& AState)
 
 double TCustomPlayer::AudioClock(const TVideoState& AState) const
 {
-    if (AState.paused)
+    if (AState.paused || !AState.audio_clock_running)
         return AState.audio_current_pts;
     return AState.audio_current_pts_drift + static_cast<double>(av_gettime()) / 1e6;
 }
