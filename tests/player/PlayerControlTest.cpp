@@ -264,8 +264,9 @@ TEST(PlayerControlTest, ManyRequestsInARowOnTwoPlayersNeitherCrashNorHang)
         EXPECT_EQ(p.player.PlayState(), psStop) << name;
         EXPECT_TRUE(log.waitFor(psStop, 10)) << name;
 
+        const int ends = log.count(psEnd); // a seek near the end may have reached it before
         ASSERT_TRUE(p.player.Open(file.string())) << name << ": " << p.player.LastErrMsg();
-        EXPECT_TRUE(log.waitFor(psEnd)) << name;
+        EXPECT_TRUE(log.waitFor(psEnd, ends + 1)) << name;
         p.player.Stop(true);
         EXPECT_EQ(audibleFrames(p.captured()), audibleFrames(decodeWithSox(file))) << name;
     };
