@@ -37,15 +37,17 @@ TEST(PlayerControlTest, OpenNeedsTheMediaLibrariesAndSDL)
     EXPECT_EQ(player.PlayState(), psStop);
 
     // One name, one holder: the preview's and the trim window's players use two.
-    ASSERT_TRUE(player.LoadSDLLib(dir.path().string(), "SDL_0"));
-    EXPECT_TRUE(player.LoadSDLLib(dir.path().string(), "SDL_0")) << "holding it already";
+    const std::string preview = TSDLLoader::NumberedName(0);
+    const std::string trim = TSDLLoader::NumberedName(1);
+    ASSERT_TRUE(player.LoadSDLLib(dir.path().string(), preview));
+    EXPECT_TRUE(player.LoadSDLLib(dir.path().string(), preview)) << "holding it already";
     TFFPlayer other;
-    EXPECT_FALSE(other.LoadSDLLib(dir.path().string(), "SDL_0"));
-    EXPECT_EQ(other.LastErrMsg(), (dir / "SDL_0").string() + " alreay loaded in another instance.");
-    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), "SDL_1"));
+    EXPECT_FALSE(other.LoadSDLLib(dir.path().string(), preview));
+    EXPECT_EQ(other.LastErrMsg(), (dir / preview).string() + " alreay loaded in another instance.");
+    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), trim));
     player.UnloadSDLLib();
     EXPECT_FALSE(player.SDLLibLoaded());
-    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), "SDL_0")) << "released names can be taken";
+    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), preview)) << "released names can be taken";
 }
 
 TEST(PlayerControlTest, FilesThatCannotPlayGiveTheirReason)
