@@ -169,6 +169,7 @@ private:
     void ApplyRepeat(int64_t APTS);
     std::shared_ptr<TVideoState> State() const;
     bool CheckAudioSwitch(TVideoState& AState, int AIndex);
+    bool CheckAudioStream(TVideoState& AState, int AIndex);
     void StopWaiting(TVideoState& AState);
     void RunHandler(const std::function<void()>& ACall);
     void DeliverEvents();

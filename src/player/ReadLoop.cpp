@@ -201,8 +201,11 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             Sleep(10);
             continue;
         }
-        if (const int index = AState.switch_req.exchange(-1); index >= 0)
-            SwitchAudioStream(AState, index);
+        if (const int index = AState.switch_req.exchange(-1); index >= 0) {
+            if (CheckAudioStream(AState, index))
+                SwitchAudioStream(AState, index);
+            AState.switch_done.Set();
+        }
         if (AState.seek_req) {
             ExecuteSeek(AState);
             endOfInput = false;
@@ -244,7 +247,6 @@ void TCustomPlayer::SwitchAudioStream(TVideoState& AState, int AIndex)
     OpenComponent(AState, AIndex);
     const int64_t position = std::max<int64_t>(std::llround(clock * 1e6), AState.StartTime);
     RequestSeek(position, 0, 0, false);
-    AState.switch_done.Set();
 }
 
 // True when this pass reads nothing: the queues are full, or the input has ended
