@@ -140,8 +140,10 @@ void TCustomPlayer::UpdateVisualisation(TVideoState& AState)
     visual.Samples = AState.sample_array.Latest(TSpectrum::Size * channels, behind);
     if (mode == smSpectrum)
         visual.Spectrum = FSpectrum.Compute(visual.Samples, channels);
+    // A mode toggled meanwhile has cleared the picture: this one is out of date.
     std::lock_guard guard(FVisualLock);
-    FVisual = std::move(visual);
+    if (AState.show_mode == mode)
+        FVisual = std::move(visual);
 }
 
 void TCustomPlayer::RequestSeek(int64_t APosition, int64_t ARelative, TSeekFlags AFlags, bool AWait)
