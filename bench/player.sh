@@ -28,7 +28,7 @@ peak_kb() { # file
 echo "load: $(uptime)"
 first_audio="$(dirname "$cli")/../bench/bench_player_first_audio"
 if [ -x "$first_audio" ]; then
-  "$first_audio" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_(median|max) "
+  "$first_audio" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep "_median "
 else
   echo "time to first audio: build with -DQUAVERLY_BENCH=ON to measure it"
 fi
