@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # The player through quaverly-cli play and SDL's disk driver:
+# - the time from Open to the first sound at the device for a WAV, an MP3 and a FLAC
+#   (bench_player_first_audio, when the build has the benchmarks);
 # - CPU while playing a 10-minute MP3 in real time (the disk driver's normal pace),
 #   measured over PLAY_SECONDS (default 20) of it;
 # - peak memory while a 10-minute and a 60-minute file play to their end as fast as
@@ -22,6 +24,14 @@ peak_kb() { # file
     /usr/bin/time -f "%M" -o "$work/mem" "$cli" play "$1" >/dev/null 2>&1
   cat "$work/mem"
 }
+
+echo "load: $(uptime)"
+first_audio="$(dirname "$cli")/../bench/bench_player_first_audio"
+if [ -x "$first_audio" ]; then
+  "$first_audio" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep "_median "
+else
+  echo "time to first audio: build with -DQUAVERLY_BENCH=ON to measure it"
+fi
 
 make_file 10 "$work/ten.mp3"
 env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \

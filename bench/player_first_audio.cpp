@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -18,6 +19,16 @@ struct FirstSound {
     std::condition_variable heard;
     bool done = false;
 };
+
+// The shell command that turns the WAV into `file`, after "&&"; empty for a WAV.
+std::string encodeCommand(const std::string& wav, const std::string& file)
+{
+    if (file.ends_with(".mp3"))
+        return " && lame --quiet " + wav + " " + file;
+    if (file.ends_with(".flac"))
+        return " && flac -s -f " + wav + " -o " + file;
+    return "";
+}
 
 void BM_OpenToFirstAudio(benchmark::State& state, const char* extension)
 {
@@ -31,8 +42,8 @@ void BM_OpenToFirstAudio(benchmark::State& state, const char* extension)
     }
     const std::filesystem::path dir(folder);
     const std::string file = (dir / (std::string("tone") + extension)).string();
-    const std::string make = "sox -n -r 44100 -c 2 -b 16 " + (dir / "tone.wav").string() + " synth 10 sine 440 vol 0.5"
-        + (std::string(extension) == ".mp3" ? " && lame --quiet " + (dir / "tone.wav").string() + " " + file : "");
+    const std::string wav = (dir / "tone.wav").string();
+    const std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav + " synth 10 sine 440 vol 0.5" + encodeCommand(wav, file);
     if (std::system(make.c_str()) != 0) {
         state.SkipWithError("cannot make the file");
         return;
@@ -66,6 +77,7 @@ void BM_OpenToFirstAudio(benchmark::State& state, const char* extension)
 
 BENCHMARK_CAPTURE(BM_OpenToFirstAudio, wav, ".wav")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenToFirstAudio, mp3, ".mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenToFirstAudio, flac, ".flac")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,11 @@
 #include "app/SdlLibrary.h"
 
 #include "player/CustomPlayer.h"
+#include "player/SDLLoader.h"
 
 QString SdlLibraryName(int n)
 {
-    return QStringLiteral("/SDL_%1").arg(n);
+    return QStringLiteral("/") + QString::fromStdString(TSDLLoader::NumberedName(n));
 }
 
 bool PrepareSdl(TCustomPlayer& APlayer, const QString& ATempFolder, int n)

@@ -7,7 +7,8 @@
 
 class TCustomPlayer;
 
-// "/SDL_" followed by n: the preview passes 0, the trim window its own number.
+// "/" and the player's numbered SDL name: the preview passes 0, the trim window its
+// own number.
 QString SdlLibraryName(int n);
 
 // Makes sure the player holds SDL (under ATempFolder + SdlLibraryName(n)). False when

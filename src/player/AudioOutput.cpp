@@ -6,6 +6,7 @@
 #include "player/CustomPlayer.h"
 
 #include "media/FormatText.h"
+#include "player/SDLAudio.h"
 #include "player/VideoState.h"
 
 extern "C" {
@@ -148,12 +149,12 @@ bool TCustomPlayer::OpenAudioDevice(TVideoState& AState, AVChannelLayout& AWante
     const std::string name = AudioDevice();
     const char* device = name.empty() ? nullptr : name.c_str();
     SDL_AudioSpec granted {};
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(device, 0, &wanted, &granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioDeviceID id = OpenSDLAudioDevice(device, wanted, granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (id == 0 && AWanted.nb_channels != 2) {
         av_channel_layout_uninit(&AWanted);
         av_channel_layout_default(&AWanted, 2);
         wanted.channels = 2;
-        id = SDL_OpenAudioDevice(device, 0, &wanted, &granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+        id = OpenSDLAudioDevice(device, wanted, granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     }
     if (id == 0) {
         ReportError(std::string("SDL_OpenAudio() failed: ") + SDL_GetError(), false);
@@ -163,7 +164,7 @@ bool TCustomPlayer::OpenAudioDevice(TVideoState& AState, AVChannelLayout& AWante
         av_channel_layout_uninit(&AWanted);
         av_channel_layout_default(&AWanted, granted.channels);
         if (AWanted.nb_channels == 0) {
-            SDL_CloseAudioDevice(id);
+            CloseSDLAudioDevice(id);
             ReportError(FormatValues("SDL advised channel count %d is not supported!", static_cast<int>(granted.channels)), false);
             return false;
         }
@@ -188,7 +189,7 @@ void TCustomPlayer::CloseComponent(TVideoState& AState)
 {
     AState.audioq.Abort();
     if (AState.audio_dev) {
-        SDL_CloseAudioDevice(AState.audio_dev);
+        CloseSDLAudioDevice(AState.audio_dev);
         AState.audio_dev = 0;
     }
     AState.swr_ctx.reset();
@@ -254,6 +255,7 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
     const double pts = state.audio_clock - (inDevice + unwritten) / bytesPerSecond;
     state.audio_current_pts = pts;
     state.audio_current_pts_drift = pts - static_cast<double>(callbackTime) / 1e6;
+    state.audio_clock_running = true;
 }
 
 // The next buffer of device samples, its start time in ATime; -1 when there is

@@ -215,7 +215,7 @@ void TCustomPlayer::StartThreads(const std::shared_ptr<TVideoState>& AState)
     FEventTerminated = false;
     FEventThreadDone.Reset();
     FEventThread = std::thread([this] { DeliverEvents(); });
-    FLooping = false;
+    FLooping.Reset();
     FStopEvent.Reset();
     FPlayThread = std::thread([this, AState] {
         SetPlayState(psPlay);
@@ -229,8 +229,7 @@ void TCustomPlayer::StartThreads(const std::shared_ptr<TVideoState>& AState)
         SetPlayState(psStop);
         FStopEvent.Set();
     });
-    while (!FLooping)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FLooping.Wait();
 }
 
 void TCustomPlayer::JoinPlayThread()
@@ -454,7 +453,6 @@ int TCustomPlayer::AudioStreamIndex() const
 
 bool TCustomPlayer::CheckAudioSwitch(TVideoState& AState, int AIndex)
 {
-    const AVFormatContext* ic = AState.ic.get();
     if (AState.audio_stream < 0) {
         ReportError("the current stream is not valid.", true);
         return false;
@@ -463,7 +461,13 @@ bool TCustomPlayer::CheckAudioSwitch(TVideoState& AState, int AIndex)
         ReportError("the stream index is not valid.", true);
         return false;
     }
-    const AVCodecParameters* codec = ic->streams[AIndex]->codecpar;
+    return true;
+}
+
+// On the read thread, which owns the input.
+bool TCustomPlayer::CheckAudioStream(TVideoState& AState, int AIndex)
+{
+    const AVCodecParameters* codec = AState.ic->streams[AIndex]->codecpar;
     if (codec->codec_type != AVMEDIA_TYPE_AUDIO) {
         ReportError("the stream type is not matched.", true);
         return false;
@@ -480,7 +484,8 @@ void TCustomPlayer::SetAudioStreamIndex(int AValue)
     std::shared_ptr<TVideoState> state = State();
     if (!state || AValue == state->audio_stream || !CheckAudioSwitch(*state, AValue))
         return;
-    // The read thread owns the stream components; it switches at its next pass.
+    // The read thread owns the input and the stream components (a demuxer may add
+    // streams while it reads): it checks the stream's type and switches at its next pass.
     state->switch_done.Reset();
     state->switch_req = AValue;
     state->switch_done.Wait();

@@ -169,6 +169,7 @@ private:
     void ApplyRepeat(int64_t APTS);
     std::shared_ptr<TVideoState> State() const;
     bool CheckAudioSwitch(TVideoState& AState, int AIndex);
+    bool CheckAudioStream(TVideoState& AState, int AIndex);
     void StopWaiting(TVideoState& AState);
     void RunHandler(const std::function<void()>& ACall);
     void DeliverEvents();
@@ -236,7 +237,7 @@ private:
     TPlayEvent FPlayEvent;
     std::atomic<bool> FSeeking { false };
     std::atomic<TPlayState> FState { psStop };
-    std::atomic<bool> FLooping { false };
+    TManualResetEvent FLooping { false }; // set by the play thread when its loop runs
     std::mutex FSeekLock; // one seek request filled in at a time
     std::atomic<bool> FRepeatDone { false }; // play thread
 

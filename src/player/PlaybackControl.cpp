@@ -61,18 +61,15 @@ bool TCustomPlayer::OpenStream(const std::string& AFileName, const AVInputFormat
         ReportError("SDL_CreateThread() failed.", true);
         return false;
     }
-    while (state->Opened == 0)
-        state->read_done.WaitFor(std::chrono::milliseconds(10));
+    state->open_settled.Wait();
     if (state->Opened != 1) {
         state->read_done.Wait();
         state->read_tid.join();
         return false;
     }
-    {
-        std::lock_guard guard(FStateLock);
-        FVideoState = state;
-    }
     state->refresh_tid = std::thread([this, raw = state.get()] { RefreshLoop(*raw); });
+    std::lock_guard guard(FStateLock);
+    FVideoState = state;
     return true;
 }
 
@@ -97,7 +94,7 @@ void TCustomPlayer::CloseStream()
 
 void TCustomPlayer::PlayLoop(const std::shared_ptr<TVideoState>& AState)
 {
-    FLooping = true;
+    FLooping.Set();
     for (;;) {
         const TLoopQueue::TKind kind = AState->events.Wait();
         std::lock_guard lock(FDataLock);
@@ -143,8 +140,10 @@ void TCustomPlayer::UpdateVisualisation(TVideoState& AState)
     visual.Samples = AState.sample_array.Latest(TSpectrum::Size * channels, behind);
     if (mode == smSpectrum)
         visual.Spectrum = FSpectrum.Compute(visual.Samples, channels);
+    // A mode toggled meanwhile has cleared the picture: this one is out of date.
     std::lock_guard guard(FVisualLock);
-    FVisual = std::move(visual);
+    if (AState.show_mode == mode)
+        FVisual = std::move(visual);
 }
 
 void TCustomPlayer::RequestSeek(int64_t APosition, int64_t ARelative, TSeekFlags AFlags, bool AWait)
@@ -181,7 +180,7 @@ void TCustomPlayer::TogglePauseState(TVideoState& AState)
 
 double TCustomPlayer::AudioClock(const TVideoState& AState) const
 {
-    if (AState.paused)
+    if (AState.paused || !AState.audio_clock_running)
         return AState.audio_current_pts;
     return AState.audio_current_pts_drift + static_cast<double>(av_gettime()) / 1e6;
 }

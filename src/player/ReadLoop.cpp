@@ -68,6 +68,7 @@ void TCustomPlayer::ReadLoop(TVideoState& AState)
     int result = -1;
     if (OpenInput(AState) && ChooseStreams(AState)) {
         AState.Opened = 1;
+        AState.open_settled.Set();
         ReadPackets(AState);
         result = 0;
     }
@@ -146,14 +147,20 @@ bool TCustomPlayer::OpenInput(TVideoState& AState)
     AState.BitRate = ic->bit_rate;
     AState.stream_count = static_cast<int>(ic->nb_streams);
 
+    int64_t opening = AState.StartTime;
     if (const int64_t start = start_time; start != AV_NOPTS_VALUE) {
-        const int64_t timestamp = start + (ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0);
+        const int64_t timestamp = start + opening;
         FLastRead = av_gettime();
         if (avformat_seek_file(ic, -1, INT64_MIN, timestamp, INT64_MAX, 0) < 0)
             ReportError(FormatValues("%s: could not seek to position %0.3f", AState.filename,
                             static_cast<double>(timestamp) / 1e6),
                 false);
+        else
+            opening = timestamp;
     }
+    // Until the device asks for sound, the clock stands where playing will begin.
+    AState.audio_clock = static_cast<double>(opening) / 1e6;
+    AState.audio_current_pts = AState.audio_clock;
     return true;
 }
 
@@ -194,8 +201,11 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             Sleep(10);
             continue;
         }
-        if (const int index = AState.switch_req.exchange(-1); index >= 0)
-            SwitchAudioStream(AState, index);
+        if (const int index = AState.switch_req.exchange(-1); index >= 0) {
+            if (CheckAudioStream(AState, index))
+                SwitchAudioStream(AState, index);
+            AState.switch_done.Set();
+        }
         if (AState.seek_req) {
             ExecuteSeek(AState);
             endOfInput = false;
@@ -237,7 +247,6 @@ void TCustomPlayer::SwitchAudioStream(TVideoState& AState, int AIndex)
     OpenComponent(AState, AIndex);
     const int64_t position = std::max<int64_t>(std::llround(clock * 1e6), AState.StartTime);
     RequestSeek(position, 0, 0, false);
-    AState.switch_done.Set();
 }
 
 // True when this pass reads nothing: the queues are full, or the input has ended
@@ -357,6 +366,7 @@ void TCustomPlayer::EndReading(TVideoState& AState, int AResult)
     }
     if (AState.Opened != 1)
         AState.Opened = -1;
+    AState.open_settled.Set();
     FLastRead = INT64_MAX;
     {
         std::lock_guard guard(FStateLock);

@@ -7,7 +7,8 @@
 
 namespace {
 
-// Guards the count and the environment that SDL reads while it starts.
+// Guards the count, the environment that SDL reads while it starts, and SDL's table
+// of open devices.
 std::mutex SDLLock;
 int Holders = 0;
 
@@ -37,4 +38,17 @@ void ReleaseSDLAudio()
     std::lock_guard guard(SDLLock);
     if (Holders > 0 && --Holders == 0)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+SDL_AudioDeviceID OpenSDLAudioDevice(const char* ADevice, const SDL_AudioSpec& AWanted, SDL_AudioSpec& AGranted,
+    int AAllowedChanges)
+{
+    std::lock_guard guard(SDLLock);
+    return SDL_OpenAudioDevice(ADevice, 0, &AWanted, &AGranted, AAllowedChanges);
+}
+
+void CloseSDLAudioDevice(SDL_AudioDeviceID ADevice)
+{
+    std::lock_guard guard(SDLLock);
+    SDL_CloseAudioDevice(ADevice);
 }

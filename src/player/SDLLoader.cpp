@@ -76,6 +76,11 @@ std::string TSDLLoader::LastErrMsg() const
     return FLastErrMsg;
 }
 
+std::string TSDLLoader::NumberedName(int n)
+{
+    return "SDL_" + std::to_string(n);
+}
+
 std::string TSDLLoader::LibFile() const
 {
     std::lock_guard guard(FLock);

@@ -19,6 +19,9 @@ public:
     std::string LastErrMsg() const;
     // The full name held; empty when none.
     std::string LibFile() const;
+    // "SDL_" followed by n: the name of the n-th user's hold on SDL (the preview's
+    // player uses 0, the trim window's its own number).
+    static std::string NumberedName(int n);
 
 private:
     void ReleaseHeld();

@@ -76,6 +76,7 @@ struct TVideoState {
     FormatContextPtr ic;
     std::unique_ptr<TLocalInput> local_input;
     std::atomic<int> Opened { 0 };
+    TManualResetEvent open_settled { false }; // set once Opened has left 0
     std::atomic<int64_t> StartTime { 0 };
     std::atomic<int64_t> Duration { -1 };
     std::atomic<int64_t> AudioDuration { -1 };
@@ -129,6 +130,7 @@ struct TVideoState {
     // Written by the audio thread, read by the clocks.
     std::atomic<double> audio_current_pts { 0 };
     std::atomic<double> audio_current_pts_drift { 0 };
+    std::atomic<bool> audio_clock_running { false }; // the device has asked for sound
     std::atomic<int> audio_write_buf_size { 0 };
     std::atomic<int64_t> audio_pkt_pos { -1 };
 

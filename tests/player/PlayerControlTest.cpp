@@ -37,15 +37,17 @@ TEST(PlayerControlTest, OpenNeedsTheMediaLibrariesAndSDL)
     EXPECT_EQ(player.PlayState(), psStop);
 
     // One name, one holder: the preview's and the trim window's players use two.
-    ASSERT_TRUE(player.LoadSDLLib(dir.path().string(), "SDL_0"));
-    EXPECT_TRUE(player.LoadSDLLib(dir.path().string(), "SDL_0")) << "holding it already";
+    const std::string preview = TSDLLoader::NumberedName(0);
+    const std::string trim = TSDLLoader::NumberedName(1);
+    ASSERT_TRUE(player.LoadSDLLib(dir.path().string(), preview));
+    EXPECT_TRUE(player.LoadSDLLib(dir.path().string(), preview)) << "holding it already";
     TFFPlayer other;
-    EXPECT_FALSE(other.LoadSDLLib(dir.path().string(), "SDL_0"));
-    EXPECT_EQ(other.LastErrMsg(), (dir / "SDL_0").string() + " alreay loaded in another instance.");
-    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), "SDL_1"));
+    EXPECT_FALSE(other.LoadSDLLib(dir.path().string(), preview));
+    EXPECT_EQ(other.LastErrMsg(), (dir / preview).string() + " alreay loaded in another instance.");
+    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), trim));
     player.UnloadSDLLib();
     EXPECT_FALSE(player.SDLLibLoaded());
-    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), "SDL_0")) << "released names can be taken";
+    EXPECT_TRUE(other.LoadSDLLib(dir.path().string(), preview)) << "released names can be taken";
 }
 
 TEST(PlayerControlTest, FilesThatCannotPlayGiveTheirReason)
@@ -212,45 +214,67 @@ TEST(PlayerControlTest, NoEventIsDeliveredDuringDestruction)
     EXPECT_EQ(late, 0);
 }
 
-TEST(PlayerControlTest, ManyRequestsInARowNeitherCrashNorHang)
+// One random request of a listener clicking about.
+void randomRequest(TFFPlayer& player, std::mt19937& random)
+{
+    switch (random() % 7) {
+    case 0:
+        player.Seek(int64_t(random() % 3500000), 0, random() % 2 == 0);
+        break;
+    case 1:
+        player.Seek((static_cast<double>(random() % 2000) - 1000) / 1000.0, 0, false);
+        break;
+    case 2:
+        player.Pause();
+        break;
+    case 3:
+        player.Resume();
+        break;
+    case 4:
+        player.TogglePause();
+        break;
+    case 5:
+        player.FlushQueue();
+        break;
+    default:
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
+    }
+}
+
+// Ten playbacks of thirty requests each, on two players at once, each on its own
+// device; afterwards each still plays its own file whole.
+TEST(PlayerControlTest, ManyRequestsInARowOnTwoPlayersNeitherCrashNorHang)
 {
     TempDir dir;
-    const auto wav = dir / "tone.wav";
-    testsupport::makeTone(wav, 3);
-    CapturingPlayer p(dir, "hammer");
-    EventLog log(p.player);
-    std::mt19937 random(15);
-    for (int round = 0; round < 10; ++round) {
-        ASSERT_TRUE(p.player.Open(wav.string(), 0, round % 2 == 1)) << p.player.LastErrMsg();
-        for (int i = 0; i < 30; ++i) {
-            switch (random() % 7) {
-            case 0:
-                p.player.Seek(int64_t(random() % 3500000), 0, random() % 2 == 0);
-                break;
-            case 1:
-                p.player.Seek((static_cast<double>(random() % 2000) - 1000) / 1000.0, 0, false);
-                break;
-            case 2:
-                p.player.Pause();
-                break;
-            case 3:
-                p.player.Resume();
-                break;
-            case 4:
-                p.player.TogglePause();
-                break;
-            case 5:
-                p.player.FlushQueue();
-                break;
-            default:
-                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
-            }
+    const auto tone = dir / "tone.wav";
+    testsupport::makeTone(tone, 3, Rate, Channels, { "-b", "16" });
+    const auto noise = dir / "noise.wav";
+    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noise.string(), "synth", "3",
+                  "pinknoise", "vol", "0.3" }),
+        0);
+    auto hammer = [&dir](const std::filesystem::path& file, const std::string& name, unsigned seed) {
+        CapturingPlayer p(dir, name);
+        EventLog log(p.player);
+        std::mt19937 random(seed);
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_TRUE(p.player.Open(file.string(), 0, round % 2 == 1)) << name << ": " << p.player.LastErrMsg();
+            for (int i = 0; i < 30; ++i)
+                randomRequest(p.player, random);
+            p.player.Stop(round % 3 != 0);
         }
-        p.player.Stop(round % 3 != 0);
-    }
-    p.player.Stop(true);
-    EXPECT_EQ(p.player.PlayState(), psStop);
-    EXPECT_TRUE(log.waitFor(psStop, 10));
+        p.player.Stop(true);
+        EXPECT_EQ(p.player.PlayState(), psStop) << name;
+        EXPECT_TRUE(log.waitFor(psStop, 10)) << name;
+
+        const int ends = log.count(psEnd); // a seek near the end may have reached it before
+        ASSERT_TRUE(p.player.Open(file.string())) << name << ": " << p.player.LastErrMsg();
+        EXPECT_TRUE(log.waitFor(psEnd, ends + 1)) << name;
+        p.player.Stop(true);
+        EXPECT_EQ(audibleFrames(p.captured()), audibleFrames(decodeWithSox(file))) << name;
+    };
+    std::thread second(hammer, noise, "hammer2", 16);
+    hammer(tone, "hammer1", 15);
+    second.join();
 }
 
 } // namespace
