@@ -571,15 +571,16 @@ void TClipForm::FFPlayer2Position(int64_t APTS)
 
 void TClipForm::FFPlayer2State(TPlayState AState)
 {
-    FLastPlayerState = AState;
     if (AState == psEnd)
         StopButtonClick();
 }
 
+// The player's own state, not the last one notified: a Play (or Space) pressed right
+// after Pause, before that notification arrives, resumes instead of starting again.
 void TClipForm::PlayButtonClick()
 {
     FPlayingTrimmed = false;
-    if (FLastPlayerState == psPause)
+    if (FFPlayer2.PlayState() == psPause)
         FFPlayer2.Resume();
     else if (FItem)
         OpenFile(FItem->Source);
