@@ -186,7 +186,7 @@ TEST_F(ConversionWindowTest, AnItemTrimmedWithTheHandlesConvertsToItsTrimmedLeng
 {
     playerfixtures::playIntoFile(home / "played.raw");
     playerfixtures::ErrorCatcher errors;
-    listTones({ { "tone", 3.0 } });
+    ASSERT_NO_FATAL_FAILURE(listTones({ { "tone", 3.0 } }));
     // The preview plays first: the trim window's player must get a sound device of its own.
     form->SelectItem(0);
     form->PlayButton->click();
