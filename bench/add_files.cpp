@@ -100,7 +100,9 @@ QStringList makeFiles(const fs::path& dir, int count)
         const bool invalid = i % 20 == 19;
         const std::string original = invalid ? "o.txt" : originals[i % 4];
         const std::string ext = invalid ? ".mp3" : fs::path(original).extension().string();
-        const fs::path copy = dir / ("f" + std::to_string(i) + ext);
+        std::string name = "f";
+        name += std::to_string(i) + ext;
+        const fs::path copy = dir / name;
         fs::copy_file(dir / original, copy, fs::copy_options::overwrite_existing);
         files << QString::fromStdString(copy.string());
     }

@@ -16,7 +16,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's icon is an SVG, read by Qt's SVG plug-ins, which no binary links.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# Libraries no binary links: the window's icon is an SVG, read by Qt's SVG plug-ins, and
+# the device and filter libraries of FFmpeg are opened at run time by the library loader.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libavdevice59 (>= 7:5.1), libavfilter8 (>= 7:5.1)")
 
 include(CPack)

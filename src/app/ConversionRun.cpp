@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -84,7 +85,8 @@ const TProfile& TConversionRun::ProfileOf(int AItem) const
 
 QString TConversionRun::IntermediateFile(int AItem) const
 {
-    return FTempFolder + QStringLiteral("/mus") + QString::number(AItem + 1) + QStringLiteral(".wav");
+    return FTempFolder + QStringLiteral("/mus") + QString::number(AItem + 1)
+        + QStringLiteral(".wav");
 }
 
 QString TConversionRun::JoinOutputFile() const
@@ -102,7 +104,9 @@ QString TConversionRun::MixOutputFile() const
 
 void TConversionRun::AppendOutputOption(int AItem, const QString& APiece)
 {
-    OutputOptionsList[static_cast<size_t>(AItem)].Options += " " + Utf8(APiece);
+    std::string& options = OutputOptionsList[static_cast<size_t>(AItem)].Options;
+    options += ' ';
+    options += Utf8(APiece);
 }
 
 void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
@@ -122,8 +126,8 @@ void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const 
 void TConversionRun::AppendProfileOptions(
     int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
 {
-    AppendAudioOptions(AItem, AProfile.AudioCodecName, AProfile, AProfile.AudioBitRate,
-        AVolumePercent, ALength);
+    AppendAudioOptions(
+        AItem, AProfile.AudioCodecName, AProfile, AProfile.AudioBitRate, AVolumePercent, ALength);
     // The catalogue's extra parameters keep pictures, subtitles and data out of audio
     // files ("-vn -sn -dn").
     if (const QString extra = AProfile.ExtraParam.trimmed(); !extra.isEmpty())
@@ -146,15 +150,15 @@ void TConversionRun::ConvertButtonClick()
             Resume();
         return;
     }
-    const TAudioFiles& items = FHost.AudioFiles();
-    if (items.empty())
-        return;
-    if (FFlags.JoinAllMusic && items.size() >= kMaxJoinedFiles) {
-        FHost.ShowWarning(QStringLiteral("Cannot merge more than 20 files."));
+    // The end of a first phase comes here for the second, with its run under way.
+    const bool nextPhase = std::exchange(FUnderWay, true);
+    if (!CanStart()) {
+        if (nextPhase)
+            Finish();
+        else
+            FUnderWay = false;
         return;
     }
-    if (!ChooseOutputFolder())
-        return;
     FHost.StopPreview();
     BeginPhase(RunKindOf(
         FFlags.JoinAllMusic, FFlags.MixAllMusic, FFlags.JoinConvertedFilesNow, FFlags.MixNow));
@@ -167,6 +171,18 @@ void TConversionRun::ConvertButtonClick()
         return;
     }
     StartPhase(FKind == rkMixSecond ? 95 : 0);
+}
+
+bool TConversionRun::CanStart()
+{
+    const TAudioFiles& items = FHost.AudioFiles();
+    if (items.empty())
+        return false;
+    if (FFlags.JoinAllMusic && items.size() >= kMaxJoinedFiles) {
+        FHost.ShowWarning(QStringLiteral("Cannot merge more than 20 files."));
+        return false;
+    }
+    return ChooseOutputFolder();
 }
 
 bool TConversionRun::ChooseOutputFolder()
@@ -204,6 +220,7 @@ void TConversionRun::BeginPhase(TRunKind AKind)
     FTargetsBefore.clear();
     FShares.clear();
     FOutcomes.clear();
+    FEnded.clear();
     FSetUpReported = false;
 }
 
@@ -305,6 +322,7 @@ void TConversionRun::StartPhase(int AInitialProgress)
     const size_t jobs = static_cast<size_t>(FEncoder.TasksCount());
     FShares.assign(jobs, 0.0);
     FOutcomes.assign(jobs, joStopped);
+    FEnded.assign(jobs, false);
     FRunning = true;
     FHost.SetProgress(AInitialProgress);
     emit PhaseStarted(FKind);

@@ -78,6 +78,9 @@ public:
 
     // A phase is running, paused or not.
     bool Running() const { return FRunning; }
+    // From "Convert" until the run has finished, between the phases of a join or a mix
+    // too: the list the run was built from must keep its items meanwhile.
+    bool UnderWay() const { return FUnderWay; }
     bool Paused() const { return FRunning && FEncoder.Paused(); }
     TRunKind Kind() const { return FKind; }
 
@@ -122,8 +125,8 @@ public:
         int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
     // The first phase's options for an intermediate file: 16-bit PCM at the profile's
     // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength when given.
-    void AppendIntermediateOptions(int AItem, const TProfile& AProfile, int AVolumePercent,
-        std::optional<int64_t> ALength);
+    void AppendIntermediateOptions(
+        int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
     // A set-up step failed: APrefix + the encoder's last error is logged, and shown with
     // AMark unless this set-up has shown one already.
     void SetUpFailed(const QString& APrefix, const QString& AMark);
@@ -131,8 +134,9 @@ public:
 signals:
     // A phase's jobs were started.
     void PhaseStarted(TRunKind AKind);
-    // Share of the phase done and share of the reporting job done, in per cent; AItem
-    // is the job's item, -1 for a second phase's job.
+    // Share of the phase done and share of the followed job done, in per cent; AItem
+    // is that job's item, -1 for a second phase's job. The followed job is the oldest
+    // one still running, so that parallel jobs do not take turns on one gauge.
     void Progress(int AWhole, int ACurrent, int AItem);
     void JobEnded(int AItem, TJobOutcome AOutcome, const QString& AMessage);
     // The run is over (after the second phase of a join or a mix).
@@ -146,6 +150,8 @@ private:
     void AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
         const QString& ABitRate, int AVolumePercent, std::optional<int64_t> ALength);
     void ShowProgress(int ATask);
+    // The oldest job that has not ended; AReporting when every job has.
+    int FollowedTask(int AReporting) const;
     void JobTerminated(const TTerminateInfo& AInfo);
     void RemovePartialOutput(int ATask);
     void EndOfRun();
@@ -156,6 +162,8 @@ private:
     // The run is idle again: the phase flags are cleared and RunFinished is raised.
     void Finish();
 
+    // The list can be converted: not empty, not too long to join, an output folder.
+    bool CanStart();
     bool ChooseOutputFolder();
     void BeginPhase(TRunKind AKind);
     void AssignTargets();
@@ -174,6 +182,7 @@ private:
 
     TRunKind FKind = rkPlain;
     bool FRunning = false;
+    bool FUnderWay = false;
     bool FDiscardStoppedOutputs = false;
     TAudioFiles FItems;
     TProfiles FProfiles;
@@ -190,6 +199,7 @@ private:
     std::vector<double> FShares;
     // How each job ended; joStopped until it ends.
     std::vector<TJobOutcome> FOutcomes;
+    std::vector<bool> FEnded;
     // The first failure of a set-up is shown in a window; later ones are logged.
     bool FSetUpReported = false;
     QString FSetUpError;

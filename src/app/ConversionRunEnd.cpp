@@ -53,10 +53,18 @@ void TConversionRun::FFEncoderProgress(const TProgressInfo& AInfo)
 void TConversionRun::ShowProgress(int ATask)
 {
     const int whole = RunProgress(FShares);
+    const int followed = FollowedTask(ATask);
     const int current
-        = static_cast<int>(std::nearbyint(100.0 * FShares[static_cast<size_t>(ATask)]));
+        = static_cast<int>(std::nearbyint(100.0 * FShares[static_cast<size_t>(followed)]));
     FHost.SetProgress(whole);
-    emit Progress(whole, current, ItemOfTask(ATask));
+    emit Progress(whole, current, ItemOfTask(followed));
+}
+
+int TConversionRun::FollowedTask(int AReporting) const
+{
+    // Jobs start in list order, so the first that has not ended is running (or next).
+    const auto first = std::find(FEnded.begin(), FEnded.end(), false);
+    return first == FEnded.end() ? AReporting : static_cast<int>(first - FEnded.begin());
 }
 
 void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
@@ -67,6 +75,7 @@ void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
                                                 : joStopped;
     const QString message = QString::fromStdString(AInfo.ExceptionMsg);
     FOutcomes[static_cast<size_t>(task)] = outcome;
+    FEnded[static_cast<size_t>(task)] = true;
     if (outcome == joStopped && FDiscardStoppedOutputs)
         RemovePartialOutput(task);
     // A failed job counts as done: the bar shows how much of the run is behind it.
@@ -180,6 +189,7 @@ void TConversionRun::FinishWithoutJobs()
 
 void TConversionRun::Finish()
 {
+    FUnderWay = false;
     FFlags.JoinConvertedFilesNow = false;
     FFlags.MixNow = false;
     TRunSummary summary;

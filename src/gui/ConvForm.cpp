@@ -18,6 +18,7 @@ constexpr int ClientWidth = 389;
 constexpr int ClientHeight = 179;
 constexpr int ShownHeight = 205;
 
+const QString ConvertingCaption = QStringLiteral("Converting ...");
 const QString PauseCaption = QStringLiteral("Pause");
 const QString ResumeCaption = QStringLiteral("Resume");
 
@@ -41,9 +42,13 @@ TConvForm::TConvForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Conversion"));
     resize(ClientWidth, ClientHeight);
 
-    lblConvertingTitle = new QLabel(QStringLiteral("Converting ..."), this);
+    lblConvertingTitle = new QLabel(this);
     lblConvertingTitle->setObjectName(QStringLiteral("lblConvertingTitle"));
     lblConvertingTitle->setTextFormat(Qt::PlainText);
+    // The title follows the file; it is cut, never the window widened.
+    lblConvertingTitle->setMinimumWidth(1);
+    lblConvertingTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FTitle = ConvertingCaption;
     ProgressCurrent
         = Gauge(this, QStringLiteral("ProgressCurrent"), QStringLiteral("Current file"));
     ProgressTotal = Gauge(this, QStringLiteral("ProgressTotal"), QStringLiteral("All files"));
@@ -93,10 +98,29 @@ void TConvForm::WriteOptions()
     });
 }
 
-void TConvForm::SetProgress(int ATotal, int ACurrent)
+void TConvForm::SetProgress(int ATotal, int ACurrent, const QString& AFileName)
 {
     ProgressTotal->setValue(ATotal);
     ProgressCurrent->setValue(ACurrent);
+    const QString title
+        = AFileName.isEmpty() ? ConvertingCaption : QStringLiteral("Converting ") + AFileName;
+    if (title != FTitle) {
+        FTitle = title;
+        ShowTitle();
+    }
+}
+
+void TConvForm::ShowTitle()
+{
+    lblConvertingTitle->setText(lblConvertingTitle->fontMetrics().elidedText(
+        FTitle, Qt::ElideRight, lblConvertingTitle->width()));
+    lblConvertingTitle->setAccessibleName(FTitle);
+}
+
+void TConvForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ShowTitle();
 }
 
 void TConvForm::SetPaused(bool APaused)

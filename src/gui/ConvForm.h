@@ -18,8 +18,9 @@ public:
 
     // The run whose Pause and Cancel this window offers; null for none.
     void SetRun(TConversionRun* ARun) { FRun = ARun; }
-    // Progress of the current file and of the whole run, in per cent.
-    void SetProgress(int ATotal, int ACurrent);
+    // Progress of the whole run and of the current file, in per cent, and the current
+    // file's name for the title line (empty: a combined file is being made).
+    void SetProgress(int ATotal, int ACurrent, const QString& AFileName = QString());
     // Follows a pause or resume made from the main window.
     void SetPaused(bool APaused);
 
@@ -38,9 +39,15 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void ShowTitle();
     void ReadOptions();
     void WriteOptions();
 
     TConversionRun* FRun = nullptr;
+    // The title line in full; the label shows it cut to its width.
+    QString FTitle;
 };

@@ -4,6 +4,7 @@
 // folders and the settings store; closing it saves the settings.
 
 #include "app/ConversionRun.h"
+#include "app/MediaProbe.h"
 #include "app/SharedState.h"
 #include "engine/FFEncoder.h"
 #include "media/FFLogger.h"
@@ -41,7 +42,6 @@ class TMediaListModel;
 class TMediaListView;
 class TDesktopNotifier;
 class TSettingComboBox;
-struct TProbedFile;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -71,6 +71,13 @@ public:
     bool AddMediaFile(const TProbedFile& file);
     // True while added files are still being probed or listed.
     bool AddingFiles() const;
+    // Files that arrive while a run is under way wait here and are listed when it has
+    // finished, so that the run's items keep their places.
+    const std::vector<TProbedFile>& HeldFiles() const { return FHeldFiles; }
+    void AddHeldFiles();
+    // While a run is under way the entries that change the list do nothing.
+    void LockList(bool ALocked);
+    bool ListLocked() const;
     // The item of the selected row; -1 when no data row is selected.
     int SelectedItem() const;
     void SelectItem(int index);
@@ -284,6 +291,9 @@ private:
     TMediaAdder* MediaAdder = nullptr;
     // Why the files of the current adding were refused, one line each.
     QStringList FRefusedFiles;
+    std::vector<TProbedFile> FHeldFiles;
+    // Places the rename editor over the "Destination File" cell of the selected item.
+    void PlaceRenameEditor();
     // Raised while the list changes shape, when a moving selection loads nothing.
     bool FListChanging = false;
 

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -256,7 +257,8 @@ QWidget* TMainForm::BuildPreviewPanel()
 
     auto* buttons = new QHBoxLayout;
     PlayButton = NewPlayerButton(panPreview, QStringLiteral("PlayButton"), QStringLiteral("Play"));
-    PauseButton = NewPlayerButton(panPreview, QStringLiteral("PauseButton"), QStringLiteral("Pause"));
+    PauseButton
+        = NewPlayerButton(panPreview, QStringLiteral("PauseButton"), QStringLiteral("Pause"));
     StopButton = NewPlayerButton(panPreview, QStringLiteral("StopButton"), QStringLiteral("Stop"));
     buttons->addWidget(PlayButton);
     buttons->addWidget(PauseButton);
@@ -420,6 +422,11 @@ void TMainForm::BuildLayout()
     dlgopen->setAcceptMode(QFileDialog::AcceptOpen);
     // The groups list every mask; shown in full they make the dialog wider than a screen.
     dlgopen->setOption(QFileDialog::HideNameFilterDetails);
+    // Wide enough for names, and the size, type and date columns shown in full.
+    dlgopen->resize(880, 520);
+    if (auto* details = dlgopen->findChild<QTreeView*>())
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     resize(960, 680);
 }
 

@@ -19,10 +19,12 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -122,6 +124,14 @@ void TMainForm::ConnectListHandlers()
     connect(
         edDestinationTitle, &QLineEdit::returnPressed, this, &TMainForm::edDestinationTitleExit);
     new TFocusOutWatch(edDestinationTitle, [this] { edDestinationTitleExit(); });
+    // The editor stays over its cell while the grid scrolls or its columns change width.
+    auto followCell = [this] {
+        if (edDestinationTitle->isVisible())
+            PlaceRenameEditor();
+    };
+    for (QScrollBar* bar : { sgList->verticalScrollBar(), sgList->horizontalScrollBar() })
+        connect(bar, &QScrollBar::valueChanged, this, followCell);
+    connect(sgList->horizontalHeader(), &QHeaderView::sectionResized, this, followCell);
     auto* cancelRename = new QShortcut(QKeySequence::Cancel, edDestinationTitle);
     cancelRename->setContext(Qt::WidgetShortcut);
     connect(cancelRename, &QShortcut::activated, edDestinationTitle, &QWidget::hide);
@@ -266,6 +276,16 @@ bool TMainForm::AddingFiles() const
 
 bool TMainForm::AddMediaFile(const TProbedFile& file)
 {
+    if (ListLocked()) {
+        if (FHeldFiles.empty()) {
+            EventsLog().AddTimed(QStringLiteral("-> Added files wait until the conversion ends."));
+            ShowInformation(QStringLiteral("The files will be added to the list when the "
+                                           "conversion ends."),
+                QStringLiteral("msgFilesHeld"));
+        }
+        FHeldFiles.push_back(file);
+        return false;
+    }
     if (!file.Loaded) {
         EventsLog().Add(QString());
         EventsLog().AddTimed(QStringLiteral("-> File load error: ") + file.ErrorText);
@@ -279,8 +299,38 @@ bool TMainForm::AddMediaFile(const TProbedFile& file)
     return true;
 }
 
+void TMainForm::AddHeldFiles()
+{
+    if (FHeldFiles.empty() || ListLocked())
+        return;
+    for (const TProbedFile& file : std::exchange(FHeldFiles, {}))
+        AddMediaFile(file);
+    // Files still being probed end their adding themselves.
+    if (!AddingFiles())
+        FilesProbed();
+}
+
+bool TMainForm::ListLocked() const
+{
+    return Run && Run->UnderWay();
+}
+
+void TMainForm::LockList(bool ALocked)
+{
+    edDestinationTitle->hide();
+    for (QAction* entry :
+        { EditRemove1, EditClearAll1, EditRename1, EditMoveUp1, EditMoveDown1, EditTrimAudio1 })
+        entry->setEnabled(!ALocked);
+    const bool listed = !ALocked && !State.AudioFiles.empty();
+    for (QAction* entry : ListMenuEntries())
+        entry->setEnabled(listed);
+}
+
 void TMainForm::FilesProbed()
 {
+    // The files are held until the run has finished, and their adding ends then.
+    if (ListLocked())
+        return;
     if (!FRefusedFiles.isEmpty())
         ShowInformation(std::exchange(FRefusedFiles, {}).join(QLatin1Char('\n')),
             QStringLiteral("msgNotAdded"));
@@ -357,13 +407,21 @@ void TMainForm::Rename1Click()
     const int item = SelectedItem();
     if (item < 0)
         return;
-    const QRect cell = sgList->visualRect(ListModel->index(item, TMediaListModel::colDestination));
-    edDestinationTitle->setGeometry(cell.left(), cell.top() - 1,
-        sgList->columnWidth(TMediaListModel::colDestination), cell.height() + 2);
+    PlaceRenameEditor();
     edDestinationTitle->setText(State.AudioFiles[static_cast<size_t>(item)].DestinationTitle);
     edDestinationTitle->show();
     edDestinationTitle->setFocus();
     edDestinationTitle->selectAll();
+}
+
+void TMainForm::PlaceRenameEditor()
+{
+    const int item = SelectedItem();
+    if (item < 0)
+        return;
+    const QRect cell = sgList->visualRect(ListModel->index(item, TMediaListModel::colDestination));
+    edDestinationTitle->setGeometry(cell.left(), cell.top() - 1,
+        sgList->columnWidth(TMediaListModel::colDestination), cell.height() + 2);
 }
 
 void TMainForm::edDestinationTitleExit()

@@ -68,9 +68,13 @@ void TMainFormRunHost::SetCommands(TRunCommands AState)
         F.EnableControls(false, true);
         F.PauseBtn->setEnabled(true);
         F.StopBtn->setEnabled(true);
+        F.LockList(true);
         if (conv) {
             conv->SetPaused(false);
             conv->show();
+            // Shown again, a window keeps its old place in the stack: below the main
+            // window once that was raised, as a second start raises it.
+            conv->raise();
         }
         break;
     case rcPaused:
@@ -83,6 +87,7 @@ void TMainFormRunHost::SetCommands(TRunCommands AState)
         F.EnableControls(true, true);
         TMainForm::DisableButton(F.PauseBtn);
         TMainForm::DisableButton(F.StopBtn);
+        F.LockList(false);
         if (conv)
             conv->hide();
         break;
@@ -103,10 +108,18 @@ void TMainForm::SetUpRun()
     connect(lblConvertAll, &QPushButton::clicked, this, &TMainForm::ConvertButtonClick);
     connect(PauseBtn, &QToolButton::clicked, this, &TMainForm::PauseBtnClick);
     connect(StopBtn, &QToolButton::clicked, this, &TMainForm::StopBtnClick);
-    connect(Run.get(), &TConversionRun::Progress, this, [](int AWhole, int ACurrent, int) {
+    connect(
+        Run.get(), &TConversionRun::Progress, this, [this](int AWhole, int ACurrent, int AItem) {
+            if (TConvForm* conv = ConvForm())
+                conv->SetProgress(AWhole, ACurrent,
+                    AItem >= 0 ? Run->Items()[static_cast<size_t>(AItem)].SourceTitleExt
+                               : QString());
+        });
+    connect(Run.get(), &TConversionRun::PhaseStarted, this, [] {
         if (TConvForm* conv = ConvForm())
-            conv->SetProgress(AWhole, ACurrent);
+            conv->SetProgress(0, 0);
     });
+    connect(Run.get(), &TConversionRun::RunFinished, this, &TMainForm::AddHeldFiles);
     BuildOptionsMenu();
 }
 
@@ -115,7 +128,11 @@ void TMainForm::ConvertButtonClick()
     // The conversion window exists once every window does.
     if (TConvForm* conv = ConvForm())
         conv->SetRun(Run.get());
+    // A rename still being typed belongs to the run.
+    edDestinationTitleExit();
     Run->ConvertButtonClick();
+    // A run that did not start lists what arrived while it was being set up.
+    AddHeldFiles();
 }
 
 void TMainForm::PauseBtnClick()

@@ -1,5 +1,7 @@
 #include "gui/SingleInstance.h"
 
+#include "gui/ConvForm.h"
+#include "gui/Forms.h"
 #include "gui/MainForm.h"
 
 #include <QCryptographicHash>
@@ -138,6 +140,9 @@ void ServeWindow(TSingleInstance& instance, TMainForm& window)
     QObject::connect(
         &instance, &TSingleInstance::FilesReceived, &window, [&window](const QStringList& files) {
             BringToFront(window);
+            // A run's conversion window stays over the window it belongs to.
+            if (TForms* forms = TForms::Instance(); forms && forms->ConvForm->isVisible())
+                forms->ConvForm->raise();
             window.AddFiles(files);
         });
 }

@@ -142,6 +142,36 @@ TEST_F(ConversionRunTest, PlainRunConvertsEveryItemInParallel)
     EXPECT_EQ(PowerOffs, 0);
 }
 
+TEST_F(ConversionRunTest, TheCurrentFileGaugeFollowsTheOldestRunningJob)
+{
+    makeTone(Dir / "long.wav", 40.0);
+    makeTone(Dir / "short.wav", 1.0);
+    AddItem(Dir / "long.wav", 40.0);
+    AddItem(Dir / "short.wav", 1.0);
+    AddItem(Dir / "short.wav", 1.0).DestinationTitle = "third";
+    // (item, share of the followed job) as the window's gauge receives them.
+    std::vector<std::pair<int, int>> shown;
+    size_t beforeFirstEnded = 0;
+    QObject::connect(&Run, &TConversionRun::Progress,
+        [&](int, int ACurrent, int AItem) { shown.emplace_back(AItem, ACurrent); });
+    QObject::connect(&Run, &TConversionRun::JobEnded, [&](int AItem, TJobOutcome, const QString&) {
+        if (AItem == 0)
+            beforeFirstEnded = shown.size();
+    });
+
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(Summary->Converted, 3);
+    // The short jobs beside it end first; the gauge stays on the long one and only rises.
+    ASSERT_GT(beforeFirstEnded, 0u);
+    for (size_t i = 0; i < beforeFirstEnded; ++i) {
+        EXPECT_EQ(shown[i].first, 0) << i;
+        if (i > 0) {
+            EXPECT_GE(shown[i].second, shown[i - 1].second) << i;
+        }
+    }
+    EXPECT_EQ(shown[beforeFirstEnded - 1], std::make_pair(0, 100));
+}
+
 TEST_F(ConversionRunTest, AJobErrorIsReportedAndTheOtherItemsStillConvert)
 {
     Host.RunOptions.ParallelJobs = 1;
@@ -342,6 +372,7 @@ TEST_F(ConversionRunTest, AJoinRunsItsFirstPhaseThenHandsOverToTheSecond)
     Run.ConvertButtonClick();
     EXPECT_EQ(Host.Warnings, (std::vector<QString> { "Cannot merge more than 20 files." }));
     EXPECT_FALSE(Run.Running());
+    EXPECT_FALSE(Run.UnderWay());
 
     // An intermediate file of an earlier run does not stand in for a failed item.
     Host.Items.resize(2);
@@ -352,12 +383,15 @@ TEST_F(ConversionRunTest, AJoinRunsItsFirstPhaseThenHandsOverToTheSecond)
     std::vector<bool> seen;
     Run.SetPhaseSetUp(rkJoinSecond, [&](TConversionRun& ARun) {
         EXPECT_EQ(ARun.Kind(), rkJoinSecond);
+        // Between the phases the run is still under way: its list must stay as it is.
+        EXPECT_TRUE(ARun.UnderWay());
         seen = { fs::exists(ARun.IntermediateFile(0).toStdString()),
             fs::exists(ARun.IntermediateFile(1).toStdString()) };
         EXPECT_TRUE(ARun.IntermediateFile(0).endsWith("/temp/mus1.wav"));
         return false;
     });
     ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(Run.UnderWay());
     EXPECT_EQ(seen, (std::vector { true, false }));
     EXPECT_FALSE(JoinConvertedFilesNow);
     EXPECT_EQ(Summary->Failed, 2);

@@ -14,13 +14,16 @@
 #include "gui/ConvForm.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
+#include "gui/SettingComboBox.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -113,8 +116,10 @@ TEST_F(ConversionWindowTest, ThreeItemsConvertThroughTheWindowsOwnButtons)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Gauge->value() > 0; }, 60000));
     EXPECT_GT(conv->ProgressTotal->value(), 0);
 
-    // Paused from the conversion window; the main window's "Convert" resumes.
+    // Paused from the conversion window; the main window's "Convert" resumes. The
+    // title names the file the current-file gauge follows: the first, still running.
     conv->PauseButton->click();
+    EXPECT_EQ(conv->lblConvertingTitle->accessibleName(), "Converting one.wav");
     EXPECT_EQ(conv->PauseButton->text(), "Resume");
     EXPECT_TRUE(form->FFEncoder.Paused());
     EXPECT_TRUE(form->StartButton->isEnabled());
@@ -180,6 +185,67 @@ TEST_F(ConversionWindowTest, TheEndOfRunOptionsAreSharedByTheWindowAndTheMenuAnd
     for (QWidget* widget :
         std::initializer_list<QWidget*> { conv->ProgressCurrent, conv->ProgressTotal })
         EXPECT_FALSE(widget->accessibleName().isEmpty());
+}
+
+TEST_F(ConversionWindowTest, FilesAddedDuringARunAreListedWhenItEnds)
+{
+    listTones({ { "long", 120.0 } });
+    testsupport::makeTone(home / "late.wav", 1.0, 44100, 2, { "-b", "16" });
+    testsupport::writeFile(home / "broken.mp3", "no sound in here");
+    form->StartButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Gauge->value() > 0; }, 60000));
+
+    // Dropped, handed over by a second start or given on the command line: all add so.
+    form->AddFiles({ q(home / "late.wav"), q(home / "broken.mp3") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->HeldFiles().size() == 2; }, 20000));
+    EXPECT_EQ(form->State.AudioFiles.Count(), 1);
+    EXPECT_TRUE(loggedSinceStart("-> Added files wait until the conversion ends."));
+    EXPECT_NE(form->findChild<QMessageBox*>("msgFilesHeld"), nullptr);
+    EXPECT_FALSE(form->StartButton->isEnabled());
+    // Nothing changes the running list meanwhile, not even a shortcut.
+    for (QAction* entry : { form->EditRemove1, form->EditClearAll1, form->EditMoveUp1,
+             form->EditMoveDown1, form->EditRename1, form->Remove1 })
+        EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
+    form->EditClearAll1->trigger();
+    EXPECT_EQ(form->State.AudioFiles.Count(), 1);
+
+    form->StopBtn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->UnderWay(); }, 60000));
+    QApplication::processEvents();
+    ASSERT_EQ(form->State.AudioFiles.Count(), 2);
+    EXPECT_EQ(form->State.AudioFiles[1].SourceTitleExt, "late.wav");
+    EXPECT_TRUE(form->HeldFiles().empty());
+    QMessageBox* refused = form->findChild<QMessageBox*>("msgNotAdded");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->text().contains("broken.mp3"));
+    EXPECT_TRUE(form->StartButton->isEnabled());
+    EXPECT_TRUE(form->EditRemove1->isEnabled());
+    EXPECT_TRUE(form->Remove1->isEnabled());
+}
+
+TEST_F(ConversionWindowTest, TheProfileBoxFollowsTheSelectedItemAfterARun)
+{
+    testsupport::makeTone(home / "tone.wav", 1.0, 44100, 2, { "-b", "16" });
+    testsupport::encodeAudio(home / "tone.wav", home / "song.mp3");
+    form->AddFiles({ q(home / "song.mp3"), q(home / "tone.wav") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->AddingFiles(); }, 20000));
+    ASSERT_EQ(form->State.AudioFiles.Count(), 2);
+
+    struct Step {
+        int row; // selected before the run
+        bool enabledAfter;
+    } steps[] = { { 0, true }, { 1, false } };
+    for (const Step& step : steps) {
+        form->SelectItem(step.row);
+        form->StartButton->click();
+        EXPECT_FALSE(form->cmbProfile->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->UnderWay(); }, 60000));
+        EXPECT_EQ(form->cmbProfile->isEnabled(), step.enabledAfter) << step.row;
+        // Choosing the other item and back gives the profile rule's answer again.
+        form->SelectItem(1 - step.row);
+        form->SelectItem(step.row);
+        EXPECT_EQ(form->cmbProfile->isEnabled(), step.enabledAfter) << step.row;
+    }
 }
 
 TEST_F(ConversionWindowTest, AnItemTrimmedWithTheHandlesConvertsToItsTrimmedLength)

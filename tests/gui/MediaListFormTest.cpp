@@ -14,13 +14,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,24 @@ TEST_F(MediaListFormTest, AddingListsGoodFilesInOrderAndNamesTheRefusedOnce)
 
 TEST_F(MediaListFormTest, OpenDialogFitsTheScreenAndListsTheChosenFiles)
 {
+    // The details show every file's size, type and date in full.
+    const auto* details = form->dlgopen->findChild<QTreeView*>();
+    const auto allFit = [&] {
+        const QModelIndex root = details->rootIndex();
+        const int rows = details->model()->rowCount(root);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 1; column < details->header()->count(); ++column)
+                if (details->header()->sectionSize(column)
+                    <= details->fontMetrics().horizontalAdvance(
+                        details->model()->index(row, column, root).data().toString()))
+                    return false;
+        return rows > 0;
+    };
+    form->dlgopen->setDirectory(q(fixtures->dir.path()));
+    form->dlgopen->show();
+    EXPECT_TRUE(details && QTest::qWaitFor(allFit, 5000));
+    form->dlgopen->hide();
+
     QTimer::singleShot(0, form.get(), [&] {
         EXPECT_LE(form->dlgopen->width(), 1280);
         form->dlgopen->setDirectory(q(fixtures->dir.path()));
@@ -321,6 +342,33 @@ TEST_F(MediaListFormTest, RenamingInPlaceCommitsOnEnterOrFocusLoss)
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(form->State.AudioFiles[0].DestinationTitle, "Ay");
     EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "Bee");
+}
+
+TEST_F(MediaListFormTest, TheRenameEditorStaysOverItsCellWhenTheGridScrolls)
+{
+    QStringList names;
+    for (int i = 0; i < 80; ++i)
+        names << QStringLiteral("song %1.mp3").arg(i);
+    listNames(names);
+    form->resize(1280, 800);
+    form->show();
+    form->SelectItem(3);
+    form->Rename1->trigger();
+    QLineEdit* editor = form->edDestinationTitle;
+    ASSERT_TRUE(editor->isVisible());
+    const auto cell = [&] {
+        return form->sgList->visualRect(form->ListModel->index(3, TMediaListModel::colDestination));
+    };
+
+    // Scrolled by the wheel or the bar, and a column made narrower by the user.
+    form->sgList->verticalScrollBar()->setValue(2);
+    EXPECT_EQ(editor->geometry().top(), cell().top() - 1);
+    form->sgList->horizontalHeader()->resizeSection(TMediaListModel::colSource, 60);
+    EXPECT_EQ(editor->geometry().left(), cell().left());
+    EXPECT_EQ(editor->width(), form->sgList->columnWidth(TMediaListModel::colDestination));
+    QTest::keyClicks(editor, "Three");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(form->State.AudioFiles[3].DestinationTitle, "Three");
 }
 
 TEST_F(MediaListFormTest, TypedTrimRangeNeedsAnEndAfterItsStart)
