@@ -1,7 +1,10 @@
 // The waveform of a 10-minute and a 60-minute file: wall time until the whole peak
 // envelope has arrived on the owner's thread (goal: under 1 s for 10 minutes on one
 // core), the processor time it took, and the peak memory of each build (it must not
-// grow with the file's length).
+// grow with the file's length). Each build is paired with a plain decode of the same
+// file by the format's own tool (flac -d, lame --decode), and the median of the
+// pairs' processor-time ratios is given, which a loaded machine hardly moves.
+// Run: build/bench/bench_waveform (configured with -DQUAVERLY_BENCH=ON).
 
 #include "app/QtMainThreadDispatcher.h"
 #include "app/WaveformBuilder.h"
@@ -12,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,12 +59,31 @@ double takePeakMiB()
     return peak;
 }
 
-double processorSeconds()
+// Processor seconds of this process (AWho RUSAGE_SELF) or of its ended children.
+double processorSeconds(int AWho = RUSAGE_SELF)
 {
     rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(AWho, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds that the format's own tool takes to decode AFile to nothing.
+double referenceDecodeSeconds(const fs::path& AFile)
+{
+    const std::string decode = AFile.extension() == ".flac"
+        ? "flac -d -s -f -c " + AFile.string() + " > /dev/null"
+        : "lame --silent --decode " + AFile.string() + " - > /dev/null";
+    const double start = processorSeconds(RUSAGE_CHILDREN);
+    if (std::system(decode.c_str()) != 0)
+        return 0;
+    return processorSeconds(RUSAGE_CHILDREN) - start;
+}
+
+double median(std::vector<double> AValues)
+{
+    std::sort(AValues.begin(), AValues.end());
+    return AValues.empty() ? 0 : AValues[AValues.size() / 2];
 }
 
 void BM_Waveform(benchmark::State& state, const std::string& AName, int AMinutes)
@@ -70,7 +94,8 @@ void BM_Waveform(benchmark::State& state, const std::string& AName, int AMinutes
         return;
     }
     TWaveformBuilder builder;
-    double cpu = 0;
+    std::vector<double> cpu;
+    std::vector<double> ratios;
     takePeakMiB();
     for (auto _ : state) {
         const double cpuStart = processorSeconds();
@@ -78,13 +103,18 @@ void BM_Waveform(benchmark::State& state, const std::string& AName, int AMinutes
         QObject::connect(&builder, &TWaveformBuilder::Finished, &loop, &QEventLoop::quit);
         builder.Start(QString::fromStdString(file.string()));
         loop.exec();
-        cpu += processorSeconds() - cpuStart;
+        cpu.push_back(processorSeconds() - cpuStart);
         if (!builder.LastErrMsg().isEmpty()) {
             state.SkipWithError(builder.LastErrMsg().toStdString().c_str());
             return;
         }
+        state.PauseTiming();
+        if (const double reference = referenceDecodeSeconds(file); reference > 0)
+            ratios.push_back(cpu.back() / reference);
+        state.ResumeTiming();
     }
-    state.counters["cpu_s"] = cpu / double(state.iterations());
+    state.counters["cpu_s"] = median(cpu);
+    state.counters["cpu_vs_tool"] = median(ratios);
     state.counters["peak_rss_MiB"] = takePeakMiB();
     state.counters["buckets"] = double(builder.FilledCount());
 }
@@ -111,7 +141,7 @@ int main(int argc, char** argv)
             ("BM_Waveform/" + std::string(name)).c_str(), BM_Waveform, name, minutes)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(3);
+            ->Iterations(5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     fs::remove_all(workDir);

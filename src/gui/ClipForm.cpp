@@ -2,6 +2,7 @@
 
 #include "app/EventsLog.h"
 #include "app/Folders.h"
+#include "app/SdlLibrary.h"
 #include "app/TimeStampedLine.h"
 #include "app/TimeText.h"
 #include "app/WaveformBuilder.h"
@@ -37,7 +38,7 @@ constexpr int HandleTop = 312;
 constexpr int HandleSize = 12;
 const QColor LineColour(0x3c, 0x8a, 0xbf);
 // This player's hold on a sound device of its own, apart from the preview player's.
-const char* const TrimSoundName = "SDL_1";
+constexpr int TrimSdlNumber = 1;
 
 // A handle drawn in code for a skin without its pictures: a small upward arrow.
 QPixmap PaintedHandle()
@@ -525,8 +526,7 @@ bool TClipForm::OpenFile(const QString& AFileName)
         EventsLog().AddTimed(QStringLiteral("-> ") + error);
         return false;
     }
-    if (!FFPlayer2.SDLLibLoaded()
-        && !FFPlayer2.LoadSDLLib(PrepareTempFolder().toStdString(), TrimSoundName)) {
+    if (!PrepareSdl(FFPlayer2, PrepareTempFolder(), TrimSdlNumber)) {
         EventsLog().Add(QString::fromStdString(FFPlayer2.LastErrMsg()));
         ShowErrorReport(
             QStringLiteral("Error loading SDL library"), QStringLiteral("CLM_SDlLibLoad"));
@@ -571,15 +571,16 @@ void TClipForm::FFPlayer2Position(int64_t APTS)
 
 void TClipForm::FFPlayer2State(TPlayState AState)
 {
-    FLastPlayerState = AState;
     if (AState == psEnd)
         StopButtonClick();
 }
 
+// The player's own state, not the last one notified: a Play (or Space) pressed right
+// after Pause, before that notification arrives, resumes instead of starting again.
 void TClipForm::PlayButtonClick()
 {
     FPlayingTrimmed = false;
-    if (FLastPlayerState == psPause)
+    if (FFPlayer2.PlayState() == psPause)
         FFPlayer2.Resume();
     else if (FItem)
         OpenFile(FItem->Source);

@@ -122,7 +122,6 @@ private:
     bool FTrackDragging = false;
     bool FPlayingTrimmed = false;
     bool FPositionGuard = false;
-    TPlayState FLastPlayerState = psStop;
     // The handle being dragged and where in its picture the drag began.
     QLabel* FDragged = nullptr;
     int FDragOrigin = 0;

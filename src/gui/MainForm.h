@@ -231,6 +231,10 @@ public slots:
     void PauseButtonClick();
     void StopButtonClick();
 
+public:
+    // The last state the preview player's notifications brought to this window.
+    TPlayState LastPlayerState() const { return FLastPlayerState; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include "app/EventsLog.h"
 #include "app/Folders.h"
+#include "app/SdlLibrary.h"
 #include "app/TimeText.h"
 #include "app/Translation.h"
 #include "gui/ErrorReport.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-// The preview player's hold on the sound device; the trim window's player holds another.
-const char* const PreviewSoundName = "SDL_0";
+// The preview player's hold on a sound device; the trim window's player holds another.
+constexpr int PreviewSdlNumber = 0;
 
 } // namespace
 
@@ -83,8 +84,7 @@ void TMainForm::OpenAudio(const QString& filename)
         ShowErrorReport(error, QStringLiteral("CLM_LoadAVLib"));
         return;
     }
-    if (!FFPlayer.SDLLibLoaded()
-        && !FFPlayer.LoadSDLLib(PrepareTempFolder().toStdString(), PreviewSoundName)) {
+    if (!PrepareSdl(FFPlayer, PrepareTempFolder(), PreviewSdlNumber)) {
         EventsLog().Add(QString::fromStdString(FFPlayer.LastErrMsg()));
         ShowErrorReport(TranslateText(QStringLiteral("Error loading SDL library")),
             QStringLiteral("CLM_SDlLibLoad"));

@@ -6,6 +6,7 @@
 #include "gui/TrimGeometry.h"
 #include "gui/WaveformView.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,7 +193,8 @@ TEST_F(ClipFormTest, DraggedHandlesStayInsideAndSeekWhereTheyAreDropped)
             EXPECT_EQ(form.TrimStart(), HandleEdgeToTime(11, 3 * Second, 1000, W));
             EXPECT_EQ(form.TimeStart->text(), QStringLiteral("00:00:00"));
             // Playback goes on from there.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return form.FFPlayer2.PlayState() != psPause; }, 5000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return form.FFPlayer2.PlayState() != psPause; }, 5000));
         },
         form.spSkinButton4);
     qputenv("SDL_DISKAUDIODELAY", delay);
@@ -221,7 +223,8 @@ TEST_F(ClipFormTest, PlayTrimmedAudioLoopsInsideTheRange)
     // only a little of each jump back may stray outside the range.
     const auto first = std::find_if(peaks.begin(), peaks.end(), [](double p) { return p > 0.7; });
     ASSERT_NE(first, peaks.end());
-    const auto quiet = std::count_if(first, peaks.end(), [](double p) { return p > 0.05 && p < 0.5; });
+    const auto quiet
+        = std::count_if(first, peaks.end(), [](double p) { return p > 0.05 && p < 0.5; });
     const auto loud = std::count_if(first, peaks.end(), [](double p) { return p > 0.7; });
     EXPECT_GT(loud, 150) << "the loud second played more than once";
     EXPECT_LT(quiet * 5, loud) << quiet << " of " << peaks.size() << " windows outside the range";
@@ -246,4 +249,36 @@ TEST_F(ClipFormTest, AFileThatDoesNotOpenLeavesTypedTimes)
         << errors.Texts.first().toStdString();
     EXPECT_EQ(item.TimeEnd, 5 * Second);
     EXPECT_EQ(item.TrimmedLength, 4 * Second);
+}
+
+TEST_F(ClipFormTest, EveryControlIsNamedAndSpacePausesAndResumes)
+{
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget)
+            || qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget);
+        if (control) {
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+        }
+    }
+    for (QWidget* widget : std::initializer_list<QWidget*> { form.imgTrimLeft, form.imgTrimRight,
+             form.Waveform, form.panPreview, form.lblPlayTime })
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+
+    // In real time, so that the file still plays while the keys are pressed.
+    const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
+    qunsetenv("SDL_DISKAUDIODELAY");
+    edit(
+        [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentPosition() > 0; }, 5000));
+            // The window's keys act once it is the active one.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(&form, Qt::Key_Space);
+            EXPECT_TRUE(form.PauseButton->isChecked());
+            EXPECT_EQ(form.FFPlayer2.PlayState(), psPause);
+            QTest::keyClick(&form, Qt::Key_Space);
+            EXPECT_TRUE(form.PlayButton->isChecked());
+            EXPECT_EQ(form.FFPlayer2.PlayState(), psResume);
+        },
+        form.spSkinButton5);
+    qputenv("SDL_DISKAUDIODELAY", delay);
 }

@@ -1,11 +1,16 @@
 // A run as the user drives it: the main window's buttons, its progress bar and the
 // conversion window with its Pause, Cancel and end-of-run options.
+#include "PlayerFixtures.h"
+#include "WhenShown.h"
 #include "app/EventsLog.h"
+#include "app/MediaListModel.h"
 #include "app/MediaProbe.h"
 #include "app/PowerOff.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/RunOptions.h"
+#include "app/TimeText.h"
 #include "app/UrlOpener.h"
+#include "gui/ClipForm.h"
 #include "gui/ConvForm.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
@@ -241,4 +246,45 @@ TEST_F(ConversionWindowTest, TheProfileBoxFollowsTheSelectedItemAfterARun)
         form->SelectItem(step.row);
         EXPECT_EQ(form->cmbProfile->isEnabled(), step.enabledAfter) << step.row;
     }
+}
+
+TEST_F(ConversionWindowTest, AnItemTrimmedWithTheHandlesConvertsToItsTrimmedLength)
+{
+    playerfixtures::playIntoFile(home / "played.raw");
+    playerfixtures::ErrorCatcher errors;
+    ASSERT_NO_FATAL_FAILURE(listTones({ { "tone", 3.0 } }));
+    // The preview plays first: the trim window's player must get a sound device of its own.
+    form->SelectItem(0);
+    form->PlayButton->click();
+    EXPECT_FALSE(form->FFPlayer.FileName().empty());
+    TClipForm& trim = *forms->ClipForm;
+    const auto drag = [](QLabel* AHandle, int ADistance) {
+        const QPoint grip(6, 6);
+        QTest::mousePress(AHandle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(AHandle, grip + QPoint(ADistance, 0));
+        QTest::mouseRelease(AHandle, Qt::LeftButton, {}, grip);
+    };
+    whenShown(trim, [&] {
+        drag(trim.imgTrimLeft, 100);
+        drag(trim.imgTrimRight, -120);
+        trim.spSkinButton4->click();
+    });
+    form->TrimButton->click();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join('\n').toStdString();
+    const TAudioFile& item = form->State.AudioFiles[0];
+    EXPECT_GT(item.TimeStart, 0);
+    EXPECT_LT(item.TimeEnd, 3'000'000);
+    ASSERT_EQ(item.TrimmedLength, item.TimeEnd - item.TimeStart);
+    EXPECT_EQ(form->ListModel->CellText(0, TMediaListModel::colTrimmedLength),
+        FormatTime(item.TrimmedLength));
+
+    form->StartButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->Running(); }, 60000));
+    // The decoder of the encoder's own package leaves out the encoder's delay and padding.
+    const fs::path decoded = home / "decoded.wav";
+    ASSERT_EQ(testsupport::runProgram({ "lame", "--silent", "--decode",
+                  (home / "out" / "tone.mp3").string(), decoded.string() }),
+        0);
+    constexpr double MP3Frame = 1152.0 / 44100;
+    EXPECT_NEAR(testsupport::decodedSeconds(decoded), item.TrimmedLength / 1e6, MP3Frame);
 }

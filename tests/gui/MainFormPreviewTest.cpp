@@ -31,6 +31,12 @@ protected:
         return QTest::qWaitFor([&] { return form.FFPlayer.PlayState() == AState; }, 10000);
     }
 
+    // The player's notification of AState has reached the window.
+    bool waitForWindowState(TPlayState AState)
+    {
+        return QTest::qWaitFor([&] { return form.LastPlayerState() == AState; }, 10000);
+    }
+
     testsupport::ScratchHome home;
     TempDir dir;
     TMainForm form;
@@ -72,17 +78,21 @@ TEST_F(MainFormPreviewTest, PauseResumesWithPlayAndStopEndsThePreview)
     form.PlayButton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.VideoTrackBar->value() > 0; }, 5000));
     form.PauseButton->click();
-    EXPECT_TRUE(waitForState(psPause));
     EXPECT_FALSE(form.PlayButton->isChecked());
-    // Reports sent before the pause may still arrive.
-    QTest::qWait(100);
+    // The pause reaches the window after every position reported before it.
+    ASSERT_TRUE(waitForWindowState(psPause));
     const int paused = form.VideoTrackBar->value();
-    QTest::qWait(300);
-    EXPECT_EQ(form.VideoTrackBar->value(), paused);
+    // What the sound device already held still plays (two buffers, about 46 ms or
+    // 15 steps of the bar); nothing after it. Half a second of playback would be 166.
+    constexpr int DeviceTail = 33;
+    QTest::qWait(500);
+    EXPECT_LE(form.VideoTrackBar->value(), paused + DeviceTail);
+    const int stopped = form.VideoTrackBar->value();
+
+    // Play goes on from there rather than from the start.
     form.PlayButton->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.VideoTrackBar->value() > paused; }, 5000))
-        << form.FFPlayer.PlayState() << " value " << form.VideoTrackBar->value() << " paused "
-        << paused << " " << form.lblPlayTime->text().toStdString();
+    ASSERT_TRUE(waitForWindowState(psResume));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.VideoTrackBar->value() > stopped; }, 5000));
     form.StopButton->click();
     EXPECT_EQ(form.FFPlayer.PlayState(), psStop);
     EXPECT_EQ(form.VideoTrackBar->value(), 1000);
