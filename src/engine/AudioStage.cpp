@@ -241,27 +241,36 @@ void TCustomFFmpeg::WritePacket(TOutputStream& AOst, AVPacket* APkt)
         Fatal(ErrorText("av_interleaved_write_frame()", ret));
 }
 
+// Runs the packet through the stream's filter chain. A filter that fails is reported
+// (or ends the job with -xerror) and the packet goes on as it was before that filter.
 bool TCustomFFmpeg::FilterPacket(TOutputStream& AOst, AVPacket* APkt)
 {
+    TPacketPtr unfiltered(av_packet_alloc());
+    AVRational timeBase = AOst.bsfs.front()->time_base_in;
     for (const TBsfPtr& bsf : AOst.bsfs) {
+        if (!unfiltered || av_packet_ref(unfiltered.get(), APkt) < 0)
+            Fatal("Out of memory in do_audio_out()");
         int ret = av_bsf_send_packet(bsf.get(), APkt);
         if (ret >= 0)
             ret = av_bsf_receive_packet(bsf.get(), APkt);
         if (ret == AVERROR(EAGAIN))
             return false;
-        if (ret < 0) {
-            std::string text = ErrorText(FormatText("%s failed for stream %d, codec %s",
-                                             bsf->filter->name, AOst.index,
-                                             AOst.codec && !AOst.stream_copy ? AOst.codec->name : "copy"),
-                ret);
-            if (FSettings.Fexit_on_error)
-                Fatal(text);
-            GetLogger().Log(this, llError, text);
-            av_packet_unref(APkt);
-            return false;
+        if (ret >= 0) {
+            timeBase = bsf->time_base_out;
+            av_packet_unref(unfiltered.get());
+            continue;
         }
+        std::string text = ErrorText(FormatText("%s failed for stream %d, codec %s",
+                                         bsf->filter->name, AOst.index,
+                                         AOst.codec && !AOst.stream_copy ? AOst.codec->name : "copy"),
+            ret);
+        if (FSettings.Fexit_on_error)
+            Fatal(text);
+        GetLogger().Log(this, llError, text);
+        av_packet_unref(APkt);
+        av_packet_move_ref(APkt, unfiltered.get());
     }
-    av_packet_rescale_ts(APkt, AOst.bsfs.back()->time_base_out, AOst.st->time_base);
+    av_packet_rescale_ts(APkt, timeBase, AOst.st->time_base);
     return true;
 }
 

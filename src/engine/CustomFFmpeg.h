@@ -137,6 +137,7 @@ private:
     int OpenEncoder(TOutputStream& AOst, std::string& AError);
     int OpenWithLayoutFallback(TOutputStream& AOst);
     int OpenDecoder(TInputStream& AIst, std::string& AError);
+    void CheckOptionsUsed(const TAVDict& AOpts);
     void LogStreamMapping();
 
     // loop

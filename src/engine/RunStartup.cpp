@@ -320,12 +320,7 @@ int TCustomFFmpeg::OpenEncoder(TOutputStream& AOst, std::string& AError)
         return AVERROR(EINVAL);
     }
     OpenCodecs().Add(this, TOpenCodecs::ckEncoder, streamIndex);
-    if (auto* unused = av_dict_get(AOst.opts.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
-        std::string text = FormatText("Option %s not found.", unused->key);
-        if (HaltOnInvalidOption)
-            Fatal(text);
-        FLastErrMsg = text;
-    }
+    CheckOptionsUsed(AOst.opts);
     if (AOst.enc->bit_rate && AOst.enc->bit_rate < 1000)
         GetLogger().Log(this, llWarning,
             "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
@@ -337,6 +332,18 @@ int TCustomFFmpeg::OpenEncoder(TOutputStream& AOst, std::string& AError)
         return ret;
     }
     return 0;
+}
+
+// An option the opened codec left in the dictionary did nothing: it ends the job with
+// HaltOnInvalidOption, otherwise it is only recorded.
+void TCustomFFmpeg::CheckOptionsUsed(const TAVDict& AOpts)
+{
+    if (auto* unused = av_dict_get(AOpts.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+        std::string text = FormatText("Option %s not found.", unused->key);
+        if (HaltOnInvalidOption)
+            Fatal(text);
+        FLastErrMsg = text;
+    }
 }
 
 int TCustomFFmpeg::OpenWithLayoutFallback(TOutputStream& AOst)
@@ -407,6 +414,7 @@ int TCustomFFmpeg::OpenDecoder(TInputStream& AIst, std::string& AError)
         return AVERROR(EINVAL);
     }
     OpenCodecs().Add(this, TOpenCodecs::ckDecoder, static_cast<int>(&AIst - FInputStreams.data()));
+    CheckOptionsUsed(AIst.opts);
     AIst.pts = 0;
     AIst.next_pts = AV_NOPTS_VALUE;
     AIst.is_start = true;

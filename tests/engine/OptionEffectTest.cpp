@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -97,6 +98,55 @@ TEST(OptionEffectTest, LoopOptionsWarnThatTheyAreDeprecated)
     r = RunJob({ { dir / "in.wav", {} } }, dir / "out.wav", Parsed("-loop_output 0"));
     EXPECT_TRUE(r.finished) << r.error;
     EXPECT_TRUE(log.Contains("-loop_output is deprecated, use -loop"));
+}
+
+// Packets the demuxer delivers for the file, counted without decoding.
+int PacketCount(const fs::path& AFile)
+{
+    AVFormatContext* file = nullptr;
+    if (avformat_open_input(&file, AFile.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    int count = 0;
+    AVPacket* pkt = av_packet_alloc();
+    while (av_read_frame(file, pkt) >= 0) {
+        ++count;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&file);
+    return count;
+}
+
+// An ADTS stream whose fifth frame claims a CRC with two raw data blocks, which the
+// ADTS-to-MP4 filter refuses while the parser still splits the frames as before.
+void MakeAdtsWithRefusedFrame(const fs::path& AFile)
+{
+    testsupport::runGstLaunch("audiotestsrc num-buffers=40 samplesperbuffer=1024 ! audioconvert ! avenc_aac"
+                              " ! aacparse ! audio/mpeg,stream-format=adts ! filesink location="
+        + AFile.string());
+    std::string bytes = testsupport::readFile(AFile);
+    size_t frame = 0;
+    for (int i = 0; i < 4; ++i)
+        frame += ((uint8_t(bytes[frame + 3]) & 3) << 11) | (uint8_t(bytes[frame + 4]) << 3)
+            | (uint8_t(bytes[frame + 5]) >> 5);
+    bytes[frame + 1] = char(bytes[frame + 1] & ~1);
+    bytes[frame + 6] = char(bytes[frame + 6] | 1);
+    testsupport::writeFile(AFile, bytes);
+}
+
+TEST(OptionEffectTest, PacketRefusedByABitstreamFilterGoesOnUnfiltered)
+{
+    TempDir dir;
+    MakeAdtsWithRefusedFrame(dir / "in.aac");
+    TLogCapture log;
+    auto r = RunJob({ { dir / "in.aac", {} } }, dir / "out.m4a", Parsed("-c:a copy -bsf:a aac_adtstoasc"));
+    ASSERT_TRUE(r.finished) << r.error;
+    EXPECT_EQ(log.Count("aac_adtstoasc failed for stream 0, codec copy: ", llError), 1);
+    EXPECT_EQ(PacketCount(dir / "out.m4a"), PacketCount(dir / "in.aac"));
+
+    r = RunJob({ { dir / "in.aac", {} } }, dir / "out.m4a", Parsed("-c:a copy -bsf:a aac_adtstoasc -xerror"));
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(r.error.rfind("aac_adtstoasc failed for stream 0, codec copy: ", 0), 0u) << r.error;
 }
 
 }  // namespace

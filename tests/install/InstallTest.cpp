@@ -79,7 +79,8 @@ TEST_F(InstallTree, HoldsTheDesktopFilesAndTheyValidate)
         { "bin/quaverly", "bin/quaverly-cli", "share/quaverly/quaverly-profiles/formats.dat",
             "share/quaverly/skin-charm/skin.ini", "share/quaverly/skin-charm/logo_quaverly.jpg",
             "share/icons/hicolor/scalable/apps/org.larkspire.quaverly.svg",
-            "share/man/man1/quaverly-cli.1.gz", "share/bash-completion/completions/quaverly-cli" })
+            "share/man/man1/quaverly-cli.1.gz", "share/bash-completion/completions/quaverly-cli",
+            "share/doc/quaverly/copyright" })
         EXPECT_TRUE(fs::is_regular_file(file(name))) << name;
     for (int size : { 48, 256 }) {
         const std::string png = "share/icons/hicolor/" + std::to_string(size) + "x"
@@ -121,14 +122,17 @@ TEST_F(InstallTree, CommandLineProbesAndConverts)
     testsupport::makeTone(wav, 2.0, 44100, 2, { "-b", "16" });
     ASSERT_EQ(runProgram({ program("quaverly-cli"), "probe", wav.string() }, &out), 0) << out;
     EXPECT_NE(out.find("Duration: 2000000 us"), std::string::npos) << out;
-    const fs::path mp3 = dir / "tone.mp3";
-    ASSERT_EQ(runProgram({ program("quaverly-cli"), "job", "-i", wav.string(), "-o", mp3.string(),
-                             "-O", "-c:a libmp3lame -b:a 128k" },
+    // convert reads its profiles from the catalogue the install laid out.
+    const fs::path outdir = dir / "out";
+    fs::create_directories(outdir);
+    ASSERT_EQ(runProgram({ program("quaverly-cli"), "convert", "--profile", "ogg", "--outdir",
+                             outdir.string(), wav.string() },
                   &out),
         0)
         << out;
-    ASSERT_EQ(runProgram({ program("quaverly-cli"), "probe", mp3.string() }, &out), 0) << out;
-    EXPECT_NE(out.find("mp3"), std::string::npos) << out;
+    const fs::path ogg = outdir / "tone.ogg";
+    ASSERT_EQ(runProgram({ program("quaverly-cli"), "probe", ogg.string() }, &out), 0) << out;
+    EXPECT_NE(out.find("vorbis"), std::string::npos) << out;
 }
 
 TEST_F(InstallTree, ProgramStartsWithItsSkinAndCatalogueAndWritesNothingIntoTheTree)
