@@ -171,6 +171,7 @@ TEST_F(MixRunTest, EachMixTypeGivesItsLengthAndContent)
         const std::vector<int16_t> mix = Mix(c.type);
         ASSERT_EQ(mix.size(), c.samples) << c.type;
         EXPECT_EQ(LoggedForShort("reopen file: ") - reopenedBefore, c.reopened);
+        EXPECT_TRUE(Logged("File Size: N/A")) << "the mixer's input has no size";
         EXPECT_EQ(TagTitle(Dir / "out" / "Mixed Music.wav"), "Long");
         for (size_t i = 0; i < mix.size(); ++i) {
             const int shortPart = c.type == mtRepeat ? FShort[i % FShort.size()]
