@@ -23,8 +23,12 @@ function(quaverly_test_folder name folder)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} quaverly_test_support GTest::gtest GTest::gmock
     GTest::gtest_main)
+  # The tests' environment goes through `env` as the launcher: gtest_discover_tests
+  # would flatten an ENVIRONMENT list so that only its first entry took effect.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;QUAVERLY_PROGRAM_DIR=${QUAVERLY_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;SDL_DISKAUDIODELAY=0")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${name} ENVIRONMENT "QUAVERLY_PROGRAM_DIR=${QUAVERLY_PROGRAM_DIR};QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=disk;SDL_DISKAUDIODELAY=0"
+    PROPERTIES LABELS ${name}
     TIMEOUT 300)
 endfunction()

@@ -104,7 +104,9 @@ QString TConversionRun::MixOutputFile() const
 
 void TConversionRun::AppendOutputOption(int AItem, const QString& APiece)
 {
-    OutputOptionsList[static_cast<size_t>(AItem)].Options += " " + Utf8(APiece);
+    std::string& options = OutputOptionsList[static_cast<size_t>(AItem)].Options;
+    options += ' ';
+    options += Utf8(APiece);
 }
 
 void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const TProfile& AProfile,
