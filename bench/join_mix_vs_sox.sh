@@ -4,7 +4,10 @@
 # mixed to 16-bit WAV (sox -m) and to MP3 at 128 kbit/s (sox -m piped into lame), and
 # 8 files of 75 s joined to MP3 (sox concatenation piped into lame). sox mixes
 # without attenuation here and pads the shorter file with silence, as --mix silence does.
-#   bench/join_mix_vs_sox.sh [BUILD_DIR]    (default: build)
+# The two commands run in turn (tool, ours, tool, ours ...) and the ratio is taken
+# pair by pair, so that a machine whose load drifts still gives a fair median; the
+# CPU seconds (user + system) of each run are compared the same way.
+#   bench/join_mix_vs_sox.sh [BUILD_DIR]    (default: build; BENCH_RUNS pairs, default 3)
 set -euo pipefail
 . "$(dirname "$0")/common.sh" "$@"
 
@@ -26,13 +29,31 @@ sox_mix_mp3() {
 }
 sox_join_mp3() { sox "${parts[@]}" -t wav - | lame --quiet --noreplaygain -b 128 - "$work/t.mp3"; }
 
-printf '%-44s %9s %9s %7s\n' "case" "sox s" "ours s" "ratio"
+# Wall and CPU seconds (user + system, children included) of one run of a command.
+timed() {
+  local TIMEFORMAT='%R %U %S' line
+  line=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+  awk '{ print $1, $2 + $3 }' <<<"$line"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "load: $(uptime | sed 's/.*load average/load average/')"
+printf '%-40s %8s %8s %10s %10s\n' "case" "sox s" "ours s" "wall ratio" "cpu ratio"
 compare() {
   local name="$1" tool="$2"; shift 2
-  local t e
-  t=$(best "$tool")
-  e=$(best convert "$@")
-  printf '%-44s %9.2f %9.2f %7.3f\n' "$name" "$t" "$e" "$(awk -v e="$e" -v t="$t" 'BEGIN { print e / t }')"
+  local walls=() cpus=() ratios=() cpuratios=() t e tw tc ew ec
+  for _ in $(seq "$runs"); do
+    read -r tw tc <<<"$(timed "$tool")"
+    read -r ew ec <<<"$(timed convert "$@")"
+    walls+=("$tw"); cpus+=("$ew")
+    ratios+=("$(awk -v e="$ew" -v t="$tw" 'BEGIN { print e / t }')")
+    cpuratios+=("$(awk -v e="$ec" -v t="$tc" 'BEGIN { print e / t }')")
+  done
+  t=$(printf '%s\n' "${walls[@]}" | median)
+  e=$(printf '%s\n' "${cpus[@]}" | median)
+  printf '%-40s %8.2f %8.2f %10.3f %10.3f\n' "$name" "$t" "$e" \
+    "$(printf '%s\n' "${ratios[@]}" | median)" "$(printf '%s\n' "${cpuratios[@]}" | median)"
 }
 compare "mix 10 min + 5 min -> WAV 16-bit" sox_mix_wav \
   --profile wav --mix silence "$work/long.wav" "$work/short.wav"

@@ -85,8 +85,9 @@ const TProfile& TConversionRun::ProfileOf(int AItem) const
 
 QString TConversionRun::IntermediateFile(int AItem) const
 {
-    return FTempFolder + QStringLiteral("/mus") + QString::number(AItem + 1)
-        + QStringLiteral(".wav");
+    const QString name
+        = QStringLiteral("mus") + QString::number(AItem + 1) + QStringLiteral(".wav");
+    return FIntermediateFolder ? FIntermediateFolder->filePath(name) : QString();
 }
 
 QString TConversionRun::JoinOutputFile() const
@@ -209,6 +210,7 @@ void TConversionRun::BeginPhase(TRunKind AKind)
     if (!IsSecondPhase(AKind)) {
         FFailed = 0;
         FStopped = false;
+        FIntermediateFolder.reset();
     }
     FItems = FHost.AudioFiles();
     FProfiles = FHost.Profiles();
@@ -224,10 +226,26 @@ void TConversionRun::BeginPhase(TRunKind AKind)
     FSetUpReported = false;
 }
 
+bool TConversionRun::MakeIntermediateFolder()
+{
+    QDir().mkpath(FTempFolder);
+    FIntermediateFolder
+        = std::make_unique<QTemporaryDir>(FTempFolder + QStringLiteral("/run-XXXXXX"));
+    if (FIntermediateFolder->isValid())
+        return true;
+    FSetUpError
+        = QStringLiteral("Cannot create a folder for the intermediate files in \"%1\": %2")
+              .arg(QDir::toNativeSeparators(FTempFolder), FIntermediateFolder->errorString());
+    FIntermediateFolder.reset();
+    EventsLog().AddTimed(QStringLiteral("-> ") + FSetUpError);
+    FHost.ShowReport(FSetUpError, QStringLiteral("CLM_SetOutputFile"));
+    return false;
+}
+
 bool TConversionRun::SetUpItemJobs()
 {
-    if (FKind != rkPlain)
-        QDir().mkpath(FTempFolder);
+    if (FKind != rkPlain && !MakeIntermediateFolder())
+        return false;
     AssignTargets();
     for (int k = 0; k < static_cast<int>(FItems.size()); ++k) {
         if (SetUpItemJob(k))
@@ -253,10 +271,6 @@ void TConversionRun::AssignTargets()
         FTargetsBefore.push_back(before.exists()
                 ? std::optional<int64_t>(before.lastModified().toMSecsSinceEpoch())
                 : std::nullopt);
-        // An intermediate file left by an earlier run must not stand in for an item
-        // whose job fails in this one.
-        if (FKind != rkPlain && before.exists() && !taken.IsSource(target))
-            QFile::remove(target);
         FTargets.push_back(std::move(target));
     }
 }

@@ -14,10 +14,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -101,7 +103,9 @@ public:
     const TProfile& ProfileOf(int AItem) const;
     const QString& OutputFolder() const { return FOutputFolder; }
     const QString& TempFolder() const { return FTempFolder; }
-    // Item k's intermediate file: "mus" + (k + 1) + ".wav". The first phase of a join
+    // Item k's intermediate file: "mus" + (k + 1) + ".wav" in a folder of this run's
+    // own inside the temporary folder, so that runs going on at the same time (the
+    // window and the command line) never read each other's. The first phase of a join
     // or a mix writes lossless PCM, so that the combined file is encoded only once and
     // joined items meet without an encoder's padding between them.
     QString IntermediateFile(int AItem) const;
@@ -167,6 +171,7 @@ private:
     bool ChooseOutputFolder();
     void BeginPhase(TRunKind AKind);
     void AssignTargets();
+    bool MakeIntermediateFolder();
     bool SetUpItemJobs();
     bool SetUpItemJob(int AItem);
     bool SetUpSecondPhase();
@@ -188,6 +193,9 @@ private:
     TProfiles FProfiles;
     QString FOutputFolder;
     QString FTempFolder;
+    // Holds the intermediate files of a join or a mix from its first phase to the end
+    // of the run, which removes it with them.
+    std::unique_ptr<QTemporaryDir> FIntermediateFolder;
     // Item k's output in a plain run (distinct within the run), its intermediate file
     // in a first phase.
     std::vector<QString> FTargets;

@@ -192,6 +192,9 @@ void TConversionRun::Finish()
     FUnderWay = false;
     FFlags.JoinConvertedFilesNow = false;
     FFlags.MixNow = false;
+    // The intermediate files go once the run has been reported over, also after a
+    // failure or a stop.
+    const std::unique_ptr<QTemporaryDir> intermediates = std::move(FIntermediateFolder);
     TRunSummary summary;
     summary.Converted
         = static_cast<int>(std::count(FOutcomes.begin(), FOutcomes.end(), joConverted));

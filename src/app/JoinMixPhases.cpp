@@ -3,8 +3,6 @@
 #include "app/EventsLog.h"
 #include "engine/WaveInputFormat.h"
 
-#include <QFile>
-
 namespace {
 
 // Every item's volume was applied when its intermediate file was made.
@@ -123,7 +121,6 @@ void TJoinMixPhases::RunFinished()
 {
     if (!IsSecondPhase(FRun.Kind()))
         return;
+    // The run removes the intermediate files the decoders read.
     FMixer.CloseMixDecoders();
-    for (int k = 0; k < static_cast<int>(FRun.Items().size()); ++k)
-        QFile::remove(FRun.IntermediateFile(k));
 }

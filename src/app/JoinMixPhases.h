@@ -1,8 +1,8 @@
 #pragma once
 // The second phases of a join and a mix, plugged into a conversion run: one job that
 // joins every intermediate file end to end, or one job whose input is the mixer. When
-// a join or a mix has ended, its intermediate files and mix decoders are let go, so
-// that no later run can combine them.
+// a join or a mix has ended, its mix decoders are closed; the run removes its
+// intermediate files, so that no later run can combine them.
 
 #include "app/ConversionRun.h"
 #include "app/MediaList.h"

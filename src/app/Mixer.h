@@ -75,6 +75,9 @@ private:
     void PeekInput(size_t I, int AMax);
     // What an input that has nothing for this block does; False ends the mix.
     bool RefillEndedInput(size_t I, int AMax);
+    // Adds ASize bytes of every input that has them into AData; False when one of
+    // them cannot give them.
+    bool MixInputs(uint8_t* AData, int ASize);
 
     TLogLine FOnLog;
     TWaveInputAdapter FWIA;

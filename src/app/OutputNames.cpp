@@ -6,8 +6,7 @@
 TTakenNames::TTakenNames(const TAudioFiles& AItems)
 {
     for (const TAudioFile& item : AItems)
-        FSources.insert(Key(item.Source));
-    FTaken = FSources;
+        FTaken.insert(Key(item.Source));
 }
 
 QString TTakenNames::Key(const QString& AFile)
@@ -29,9 +28,4 @@ QString TTakenNames::Claim(const QString& AFolder, const QString& ATitle, const 
         name = stem + QStringLiteral(" (%1)").arg(n) + AExt;
     FTaken.insert(Key(name));
     return name;
-}
-
-bool TTakenNames::IsSource(const QString& AFile) const
-{
-    return FSources.contains(Key(AFile));
 }

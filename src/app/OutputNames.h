@@ -16,12 +16,10 @@ public:
     // AFolder/ATitle + AExt, or, when that is taken, the same with " (2)", " (3)" ...
     // before the extension. The name returned is taken from then on.
     QString Claim(const QString& AFolder, const QString& ATitle, const QString& AExt);
-    bool IsSource(const QString& AFile) const;
 
 private:
     // One spelling per file: symbolic links and "." or ".." resolved where they exist.
     static QString Key(const QString& AFile);
 
-    QSet<QString> FSources;
     QSet<QString> FTaken;
 };

@@ -114,6 +114,9 @@ std::string MetadataBlock(const AVDictionary* AMetadata, const std::string& APre
 
 std::string SizeText(int64_t ASize)
 {
+    // An input that is no file (the mixer's PCM) has no size.
+    if (ASize < 0)
+        return "N/A";
     if (ASize <= 1024)
         return FormatText("%d Byte", static_cast<int>(ASize));
     if (ASize <= 1048576)

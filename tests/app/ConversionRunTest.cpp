@@ -65,7 +65,9 @@ TEST(ConversionRunNumbers, OutputNamesAreDistinctAndNeverASource)
     EXPECT_EQ(taken.Claim(folder, "song", ".ogg"), folder + "/song.ogg");
     EXPECT_EQ(taken.Claim(folder, "song", ".ogg"), folder + "/song (2).ogg");
     EXPECT_EQ(taken.Claim(folder + "/.", "song", ".ogg"), folder + "/./song (3).ogg");
-    EXPECT_TRUE(taken.IsSource(folder + "/../" + Q(dir.path().filename()) + "/song.mp3"));
+    // The source spelled another way is still taken.
+    const QString other = folder + "/../" + Q(dir.path().filename());
+    EXPECT_EQ(taken.Claim(other, "song", ".mp3"), other + "/song (3).mp3");
 }
 
 using ConversionRunTest = RunFixture;
@@ -374,25 +376,31 @@ TEST_F(ConversionRunTest, AJoinRunsItsFirstPhaseThenHandsOverToTheSecond)
     EXPECT_FALSE(Run.Running());
     EXPECT_FALSE(Run.UnderWay());
 
-    // An intermediate file of an earlier run does not stand in for a failed item.
+    // An intermediate file of an earlier run does not stand in for a failed item: each
+    // run has a folder of its own in the temporary folder, gone when the run ends.
     Host.Items.resize(2);
     MakeUndecodable(Dir / "broken.mp3");
     Host.Items[1].Source = Q(Dir / "broken.mp3");
     fs::create_directories(Dir / "temp");
     testsupport::writeFile(Dir / "temp" / "mus2.wav", "stale");
     std::vector<bool> seen;
+    fs::path folder;
     Run.SetPhaseSetUp(rkJoinSecond, [&](TConversionRun& ARun) {
         EXPECT_EQ(ARun.Kind(), rkJoinSecond);
         // Between the phases the run is still under way: its list must stay as it is.
         EXPECT_TRUE(ARun.UnderWay());
         seen = { fs::exists(ARun.IntermediateFile(0).toStdString()),
             fs::exists(ARun.IntermediateFile(1).toStdString()) };
-        EXPECT_TRUE(ARun.IntermediateFile(0).endsWith("/temp/mus1.wav"));
+        const fs::path first = ARun.IntermediateFile(0).toStdString();
+        EXPECT_EQ(first.filename(), "mus1.wav");
+        folder = first.parent_path();
+        EXPECT_EQ(folder.parent_path(), Dir / "temp");
         return false;
     });
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(Run.UnderWay());
     EXPECT_EQ(seen, (std::vector { true, false }));
+    EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(JoinConvertedFilesNow);
     EXPECT_EQ(Summary->Failed, 2);
     EXPECT_TRUE(OpenedUrls.empty());

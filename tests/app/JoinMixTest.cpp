@@ -64,8 +64,10 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     // Each phase's option strings: the items become lossless PCM at their own volume,
     // and only the joined file is encoded, at an unchanged volume.
     std::map<TRunKind, std::pair<TInputOptions, TOutputOptions>> phases;
+    std::string intermediate;
     QObject::connect(&Run, &TConversionRun::PhaseStarted, [&](TRunKind AKind) {
         phases[AKind] = { Run.InputOptionsList[1], Run.OutputOptionsList[AKind == rkJoinFirst] };
+        intermediate = Run.IntermediateFile(1).toStdString();
     });
 
     ASSERT_TRUE(RunToEnd());
@@ -73,9 +75,10 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     EXPECT_EQ(firstIn.Options, " -ss_microsecond 250000");
     EXPECT_EQ(firstOut.Options,
         " -c:a pcm_s16le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
-    EXPECT_EQ(firstOut.FileName, (Dir / "temp" / "mus2.wav").string());
+    EXPECT_EQ(fs::path(intermediate).filename(), "mus2.wav");
+    EXPECT_EQ(firstOut.FileName, intermediate);
     const auto& [secondIn, secondOut] = phases[rkJoinSecond];
-    EXPECT_EQ(secondIn.FileName, (Dir / "temp" / "mus2.wav").string());
+    EXPECT_EQ(secondIn.FileName, intermediate);
     EXPECT_EQ(secondIn.Options, "");
     EXPECT_EQ(
         secondOut.Options, " -c:a libmp3lame -ac 2 -ar 44100 -b:a 128000 -vol 256 -vn -sn -dn");
@@ -89,6 +92,27 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     EXPECT_EQ(TagTitle(out), "Middle");
     EXPECT_FALSE(IntermediatesLeft());
     EXPECT_FALSE(JoinConvertedFilesNow);
+}
+
+TEST_F(JoinMixTest, ARunWithoutAFolderForItsIntermediatesStopsBeforeItsJobs)
+{
+    makeTone(Dir / "a.wav", 0.3);
+    AddItem(Dir / "a.wav", 0.3);
+    AddItem(Dir / "a.wav", 0.3);
+    CombineAs("Joined Music");
+    JoinAllMusic = true;
+    testsupport::writeFile(Dir / "file", "x");
+    Host.Temp = Q(Dir / "file" / "temp");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(Host.Reports.size(), 1u);
+    EXPECT_TRUE(Host.Reports[0].first.startsWith(
+        "Cannot create a folder for the intermediate files in \"" + Host.Temp + "\""))
+        << Host.Reports[0].first.toStdString();
+    EXPECT_EQ(Host.Reports[0].second, "CLM_SetOutputFile");
+    EXPECT_TRUE(Logged("-> Cannot create a folder for the intermediate files"));
+    EXPECT_EQ(Summary->Converted, 0);
+    EXPECT_FALSE(JoinConvertedFilesNow);
+    EXPECT_TRUE(fs::is_empty(Dir / "out"));
 }
 
 class MixRunTest : public JoinMixTest {
@@ -120,13 +144,21 @@ protected:
         return static_cast<int>(LogLines().count(ALine));
     }
 
+    // Lines that name the short item's intermediate file after AText.
+    int LoggedForShort(const QString& AText) const
+    {
+        int count = 0;
+        for (const QString& line : LogLines())
+            count += line.startsWith(AText + Q(Dir / "temp")) && line.endsWith("/mus1.wav");
+        return count;
+    }
+
     std::vector<int16_t> FShort;
     std::vector<int16_t> FLong;
 };
 
 TEST_F(MixRunTest, EachMixTypeGivesItsLengthAndContent)
 {
-    const QString shortIntermediate = Q(Dir / "temp" / "mus1.wav");
     Host.MixTags = 1;
     struct {
         TMixType type;
@@ -135,10 +167,11 @@ TEST_F(MixRunTest, EachMixTypeGivesItsLengthAndContent)
     } cases[] = { { mtBreak, FShort.size(), 0 }, { mtRepeat, FLong.size(), 2 },
         { mtSilence, FLong.size(), 0 } };
     for (const auto& c : cases) {
-        const int reopenedBefore = LoggedLines("reopen file: " + shortIntermediate);
+        const int reopenedBefore = LoggedForShort("reopen file: ");
         const std::vector<int16_t> mix = Mix(c.type);
         ASSERT_EQ(mix.size(), c.samples) << c.type;
-        EXPECT_EQ(LoggedLines("reopen file: " + shortIntermediate) - reopenedBefore, c.reopened);
+        EXPECT_EQ(LoggedForShort("reopen file: ") - reopenedBefore, c.reopened);
+        EXPECT_TRUE(Logged("File Size: N/A")) << "the mixer's input has no size";
         EXPECT_EQ(TagTitle(Dir / "out" / "Mixed Music.wav"), "Long");
         for (size_t i = 0; i < mix.size(); ++i) {
             const int shortPart = c.type == mtRepeat ? FShort[i % FShort.size()]
@@ -172,6 +205,41 @@ TEST_F(MixRunTest, AnItemWhoseFirstPhaseFailedStopsTheMixBeforeItsJob)
     EXPECT_FALSE(fs::exists(Dir / "out" / "Mixed Music.wav"));
     EXPECT_FALSE(IntermediatesLeft());
     EXPECT_FALSE(Logged("-> Conversion successfully done."));
+}
+
+TEST_F(MixRunTest, TwoRunsAtOnceInOneTemporaryFolderKeepTheirOwnIntermediates)
+{
+    // A second run beside the first, as the command line's beside the window's: a join
+    // of the same files the other way round, into another folder.
+    TRecordingHost host = Host;
+    std::swap(host.Items[0], host.Items[1]);
+    for (TAudioFile& item : host.Items)
+        item.DestinationTitle = "Joined Music";
+    fs::create_directories(Dir / "out2");
+    host.Output = Q(Dir / "out2");
+    TFFEncoder encoder;
+    bool join = true, mix = false, joinNow = false, mixNow = false;
+    TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
+    TJoinMixPhases phases(run);
+    bool joined = false;
+    QObject::connect(&run, &TConversionRun::RunFinished, [&] { joined = true; });
+    Phases.SetMixType(mtBreak);
+
+    ASSERT_TRUE(RunToEnd([&] {
+        run.ConvertButtonClick();
+        Run.ConvertButtonClick();
+    }));
+    ASSERT_TRUE(ServeUntil([&] { return joined; }));
+    const std::vector<int16_t> mixed = ReadPcm(Dir / "out" / "Mixed Music.wav");
+    ASSERT_EQ(mixed.size(), FShort.size());
+    for (size_t i = 0; i < mixed.size(); ++i)
+        ASSERT_EQ(mixed[i], Clip(FShort[i] + FLong[i])) << "sample " << i;
+    std::vector<int16_t> both = FLong;
+    both.insert(both.end(), FShort.begin(), FShort.end());
+    EXPECT_TRUE(ReadPcm(Dir / "out2" / "Joined Music.wav") == both);
+    EXPECT_TRUE(Host.Reports.empty());
+    EXPECT_TRUE(host.Reports.empty());
+    EXPECT_FALSE(IntermediatesLeft());
 }
 
 } // namespace

@@ -61,6 +61,32 @@ TEST(MixAudioS16Test, OnlyWholeSamplesAreMixed)
     EXPECT_EQ(target[3], 0xCD);
 }
 
+// Blocks of any length mix every sample as one sample alone does, across the
+// mixer's internal blocks and with every gain.
+TEST(MixAudioS16Test, LongBlocksMixEverySampleAlike)
+{
+    std::vector<int16_t> source(2100);
+    std::vector<int16_t> start(source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<int16_t>(i * 7919 % 65536 - 32768);
+        start[i] = static_cast<int16_t>(i * 104729 % 65536 - 32768);
+    }
+    for (int volume : { 0, 1, 64, 127, 128 })
+        for (int samples : { 1, 511, 512, 513, 1024, 2048, 2100 }) {
+            std::vector<int16_t> target = start;
+            MixAudioS16(reinterpret_cast<const uint8_t*>(source.data()),
+                reinterpret_cast<uint8_t*>(target.data()), samples * 2, volume);
+            for (size_t i = 0; i < target.size(); ++i) {
+                int16_t expected = start[i];
+                if (i < static_cast<size_t>(samples))
+                    MixAudioS16(reinterpret_cast<const uint8_t*>(&source[i]),
+                        reinterpret_cast<uint8_t*>(&expected), 2, volume);
+                ASSERT_EQ(target[i], expected)
+                    << "sample " << i << " of " << samples << " at " << volume;
+            }
+        }
+}
+
 // A short and a long tone at the mix format, mixed by a job whose input is the mixer,
 // on a worker thread as the program runs it.
 class MixerTest : public ::testing::Test {

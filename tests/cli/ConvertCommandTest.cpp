@@ -158,3 +158,34 @@ TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 }
+
+TEST(ConvertCommandTest, TwoCombiningRunsAtOnceKeepTheirOwnIntermediateFiles)
+{
+    TempDir dir;
+    makeTone(dir / "short.wav", 1.0, 44100, 2, { "-b", "16" });
+    makeTone(dir / "long.wav", 2.5, 44100, 2, { "-b", "16" });
+    const std::string shortFile = (dir / "short.wav").string();
+    const std::string longFile = (dir / "long.wav").string();
+    // Both runs share one home and so one temporary folder; a shell starts them
+    // together and reports both exit statuses.
+    auto command = [&](const std::vector<std::string>& AWords) {
+        std::string line;
+        for (const std::string& word : convertArgs(dir, AWords))
+            line += "'" + word + "' ";
+        return line;
+    };
+    const std::string script = command({ "--profile", "wav", "--outdir", (dir / "mixed").string(),
+                                   "--mix", "break", shortFile, longFile })
+        + "& a=$!; "
+        + command({ "--profile", "wav", "--outdir", (dir / "joined").string(), "--join", longFile,
+            shortFile })
+        + "& b=$!; wait $a; echo \"mix $?\"; wait $b; echo \"join $?\"";
+    std::string out;
+    runProgram({ "sh", "-c", script }, &out);
+    EXPECT_NE(out.find("mix 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("join 0"), std::string::npos) << out;
+    EXPECT_NEAR(decodedSeconds(dir / "mixed" / "Mixed Music.wav"), 1.0, 0.001);
+    EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.wav"), 3.5, 0.001);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("mus")) << entry.path();
+}
