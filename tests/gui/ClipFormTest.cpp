@@ -282,3 +282,32 @@ TEST_F(ClipFormTest, EveryControlIsNamedAndSpacePausesAndResumes)
         form.spSkinButton5);
     qputenv("SDL_DISKAUDIODELAY", delay);
 }
+
+TEST_F(ClipFormTest, HomeAndEndJumpToTheEndsOfTheRange)
+{
+    // In real time, so that the position moves only as fast as the sound is played.
+    const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
+    qunsetenv("SDL_DISKAUDIODELAY");
+    // The jump must land sooner than playing on from anywhere before the target (the
+    // file's start or the range's other end, a second away) could have got there.
+    auto jumpsTo = [&](Qt::Key AKey, int64_t ATarget) {
+        const int within = 700;
+        QTest::keyClick(&form, AKey);
+        return QTest::qWaitFor(
+            [&] {
+                const int64_t at = form.CurrentPosition();
+                return !form.FFPlayer2.Seeking() && at >= ATarget && at < ATarget + Second / 2;
+            },
+            within);
+    };
+    edit(
+        [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentPosition() > 0; }, 5000));
+            ASSERT_LT(form.CurrentPosition(), Second);
+            EXPECT_TRUE(jumpsTo(Qt::Key_End, 2 * Second)) << form.CurrentPosition();
+            EXPECT_TRUE(jumpsTo(Qt::Key_Home, Second)) << form.CurrentPosition();
+        },
+        form.spSkinButton5);
+    qputenv("SDL_DISKAUDIODELAY", delay);
+}
