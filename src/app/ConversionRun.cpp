@@ -223,6 +223,7 @@ void TConversionRun::BeginPhase(TRunKind AKind)
     FShares.clear();
     FOutcomes.clear();
     FEnded.clear();
+    FTagWrites.clear();
     FSetUpReported = false;
 }
 
@@ -337,6 +338,8 @@ void TConversionRun::StartPhase(int AInitialProgress)
     FShares.assign(jobs, 0.0);
     FOutcomes.assign(jobs, joStopped);
     FEnded.assign(jobs, false);
+    FTagWrites.clear();
+    FTagWrites.resize(jobs);
     FRunning = true;
     FHost.SetProgress(AInitialProgress);
     emit PhaseStarted(FKind);

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -160,6 +161,7 @@ private:
     void RemovePartialOutput(int ATask);
     void EndOfRun();
     void WriteRunTags();
+    void StartTagWrite(int ATask);
     void LogOutcome(bool ASucceeded, const TRunOptions& AOptions);
     void ShutDownComputer();
     void FinishWithoutJobs();
@@ -208,6 +210,9 @@ private:
     // How each job ended; joStopped until it ends.
     std::vector<TJobOutcome> FOutcomes;
     std::vector<bool> FEnded;
+    // Tags of a plain run's converted outputs, written on workers while other jobs go on;
+    // the end of the run waits for them. Empty where the end of the run writes them.
+    std::vector<std::future<void>> FTagWrites;
     // The first failure of a set-up is shown in a window; later ones are logged.
     bool FSetUpReported = false;
     QString FSetUpError;

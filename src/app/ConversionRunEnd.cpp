@@ -84,6 +84,8 @@ void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
         ShowProgress(task);
     }
     emit JobEnded(ItemOfTask(task), outcome, message);
+    if (outcome == joConverted && FKind == rkPlain)
+        StartTagWrite(task);
     if (outcome != joFailed)
         return;
     // The run goes on with its other jobs; their commands stay as they are until the
@@ -148,9 +150,22 @@ void TConversionRun::WriteRunTags()
     if (FKind != rkPlain)
         return;
     // Only files this run wrote: a failed job leaves any older file of its name alone.
-    for (size_t task = 0; task < FOutcomes.size(); ++task)
-        if (FOutcomes[task] != joFailed)
+    for (size_t task = 0; task < FOutcomes.size(); ++task) {
+        if (FTagWrites[task].valid())
+            FTagWrites[task].get();
+        else if (FOutcomes[task] != joFailed)
             tagsInto(FTargets[static_cast<size_t>(FTaskItems[task])], FTaskItems[task]);
+    }
+}
+
+// A converted output takes its tags at once on a worker, so that the last job's tags
+// are all the end of the run still waits for.
+void TConversionRun::StartTagWrite(int ATask)
+{
+    const int item = FTaskItems[static_cast<size_t>(ATask)];
+    FTagWrites[static_cast<size_t>(ATask)]
+        = std::async(std::launch::async, WriteOutputTags, FTargets[static_cast<size_t>(item)],
+            FItems[static_cast<size_t>(item)]);
 }
 
 void TConversionRun::LogOutcome(bool ASucceeded, const TRunOptions& AOptions)

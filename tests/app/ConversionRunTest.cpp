@@ -247,6 +247,26 @@ TEST_F(ConversionRunTest, StopEndsTheRunKeepingWhatWasWritten)
     EXPECT_FALSE(fs::exists(Dir / "out" / "two.mp3"));
 }
 
+// A converted file takes its tags while the other jobs go on, not only when the run ends.
+TEST_F(ConversionRunTest, AConvertedFileIsTaggedWhileLaterJobsRun)
+{
+    Host.RunOptions.ParallelJobs = 1;
+    makeTone(Dir / "short.wav", 0.5);
+    makeTone(Dir / "long.wav", 300.0);
+    AddItem(Dir / "short.wav", 0.5).Title = "Early";
+    AddItem(Dir / "long.wav", 300.0);
+    std::vector<int> ended;
+    QObject::connect(&Run, &TConversionRun::JobEnded,
+        [&](int AItem, TJobOutcome, const QString&) { ended.push_back(AItem); });
+
+    ASSERT_TRUE(RunToEnd([&] {
+        Run.ConvertButtonClick();
+        EXPECT_TRUE(ServeUntil([&] { return TagTitle(Dir / "out" / "short.mp3") == "Early"; }));
+        EXPECT_EQ(ended, std::vector<int> { 0 });
+        Run.StopBtnClick();
+    }));
+}
+
 TEST_F(ConversionRunTest, PauseThenConvertResumes)
 {
     makeTone(Dir / "long.wav", 30.0);
