@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_thread.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +255,10 @@ TEST(PlayerControlTest, ManyRequestsInARowOnTwoPlayersNeitherCrashNorHang)
                   "pinknoise", "vol", "0.3" }),
         0);
     auto hammer = [&dir](const std::filesystem::path& file, const std::string& name, unsigned seed) {
+        // SDL keeps per-thread data for threads it did not start until told to free it.
+        struct TSdlThreadData {
+            ~TSdlThreadData() { SDL_TLSCleanup(); }
+        } sdlThreadData;
         CapturingPlayer p(dir, name);
         EventLog log(p.player);
         std::mt19937 random(seed);
