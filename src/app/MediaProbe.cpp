@@ -3,7 +3,10 @@
 #include "media/FFDecoder.h"
 #include "media/TagEditor.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -53,4 +56,21 @@ TProbedFile ProbeMediaFile(const QString& path)
     file.Loaded = true;
     readTags(file.Item);
     return file;
+}
+
+std::vector<TProbedFile> ProbeMediaFiles(const QStringList& paths, int threads)
+{
+    std::vector<TProbedFile> probed(static_cast<size_t>(paths.size()));
+    std::atomic<qsizetype> next { 0 };
+    auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            probed[static_cast<size_t>(i)] = ProbeMediaFile(paths[i]);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (qsizetype n = 1; n < std::min<qsizetype>(threads, paths.size()); ++n)
+            helpers.emplace_back(work);
+        work();
+    } // the helpers are joined here, before the results leave
+    return probed;
 }

@@ -5,6 +5,9 @@
 #include "app/AudioFile.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 struct TProbedFile {
     bool Loaded = false;
@@ -20,3 +23,7 @@ struct TProbedFile {
 // Opens the file with a decoder of its own and reads its tags; safe to run on any
 // thread, one call per file. Tags that cannot be read are left empty.
 TProbedFile ProbeMediaFile(const QString& path);
+
+// Probes the files on up to `threads` threads at once; the results keep the order of
+// `paths`.
+std::vector<TProbedFile> ProbeMediaFiles(const QStringList& paths, int threads);

@@ -273,18 +273,23 @@ private:
     bool FTerminal;
 };
 
-// Probes the files into the list; those that cannot be opened are reported and counted.
-int listFiles(TMediaList& AList, const QStringList& AFiles, int AProfile, int AVolume)
+// Probes the files into the list, as many at once as jobs may run; those that cannot
+// be opened are reported and counted.
+int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
 {
+    QStringList paths;
+    for (const QString& file : AConvert.files)
+        paths << QFileInfo(file).absoluteFilePath();
+    const std::vector<TProbedFile> probed = ProbeMediaFiles(paths, AConvert.jobs);
     int refused = 0;
-    for (const QString& file : AFiles) {
-        const TProbedFile probed = ProbeMediaFile(QFileInfo(file).absoluteFilePath());
-        if (!probed.Loaded) {
+    for (size_t i = 0; i < probed.size(); ++i) {
+        if (!probed[i].Loaded) {
             ++refused;
-            std::printf("failed: %s: %s\n", qPrintable(file), qPrintable(probed.ErrorText));
+            std::printf("failed: %s: %s\n", qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
+                qPrintable(probed[i].ErrorText));
             continue;
         }
-        AList[static_cast<size_t>(AList.Add(probed, AProfile, false))].Volume = AVolume;
+        AList[static_cast<size_t>(AList.Add(probed[i], AProfile, false))].Volume = AConvert.volume;
     }
     std::fflush(stdout);
     return refused;
@@ -387,7 +392,7 @@ int runConvert(const CommandArgs& args)
     // From here on Ctrl+C stops the work instead of killing the process.
     std::signal(SIGINT, onInterrupt);
     TMediaList list(profiles);
-    const int refused = listFiles(list, options.files, profile, options.volume);
+    const int refused = listFiles(list, options, profile);
     TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options.jobs);
     bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });

@@ -303,7 +303,7 @@ TEST(MediaListModel, ShowsColumnsWithCaptionsAndAlignment)
     EXPECT_FALSE(model.data(model.index(1, 0)).isValid());
 }
 
-TEST(MediaProbe, ReadsLengthAndUnicodeTagsOfFilesMadeByOtherEncoders)
+TEST(MediaProbe, ReadsLengthAndUnicodeTagsOfFilesMadeByOtherEncodersOneOrSeveralAtOnce)
 {
     ASSERT_TRUE(TFFDecoder().LoadAVLib({}));
     TempDir dir;
@@ -342,4 +342,16 @@ TEST(MediaProbe, ReadsLengthAndUnicodeTagsOfFilesMadeByOtherEncoders)
         = ProbeMediaFile(QString::fromStdString((dir / "gone.flac").string()));
     EXPECT_FALSE(missing.Loaded);
     EXPECT_FALSE(missing.ErrorText.isEmpty());
+
+    // Several at once on three threads: each result stands where its file was given.
+    QStringList paths;
+    for (const auto& file : { mp3, text, ogg, dir / "gone.flac", wav })
+        paths << QString::fromStdString(file.string());
+    const std::vector<TProbedFile> all = ProbeMediaFiles(paths, 3);
+    ASSERT_EQ(all.size(), 5u);
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].Path(), paths[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(all[i].Loaded, i != 1 && i != 3) << i;
+    }
+    EXPECT_EQ(all[0].Item.Title, tagged.Item.Title);
 }
