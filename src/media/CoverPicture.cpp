@@ -1,8 +1,9 @@
 #include "media/CoverPicture.h"
 
+#include "media/TaggedFile.h"
+
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
-#include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
@@ -159,8 +160,8 @@ TagLib::Ogg::XiphComment* XiphOf(TagLib::File* AFile)
 
 TCoverPicture ReadCoverPicture(const std::string& AFileName)
 {
-    TagLib::FileRef ref(AFileName.c_str(), false);
-    TagLib::File* file = ref.file();
+    const TTaggedFile tagged(AFileName, false);
+    TagLib::File* file = tagged.File();
     if (!file || !file->isValid())
         return {};
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file))
@@ -178,8 +179,8 @@ bool WriteCoverPicture(const std::string& AFileName, const TCoverPicture& APictu
 {
     if (APicture.Empty())
         return false;
-    TagLib::FileRef ref(AFileName.c_str(), false);
-    TagLib::File* file = ref.file();
+    const TTaggedFile tagged(AFileName, false);
+    TagLib::File* file = tagged.File();
     if (!file || !file->isValid() || file->readOnly())
         return false;
     if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file)) {

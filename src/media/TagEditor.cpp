@@ -1,8 +1,8 @@
 #include "media/TagEditor.h"
 
 #include "media/AuException.h"
+#include "media/TaggedFile.h"
 
-#include <taglib/fileref.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/tag.h>
 
@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -37,12 +38,12 @@ void UseUnicodeId3v2()
 }
 
 // Opens a file for reading or writing its tag; null when TagLib cannot handle it.
-std::optional<TagLib::FileRef> OpenTagged(const std::string& AFileName, bool AReadProperties)
+std::unique_ptr<TTaggedFile> OpenTagged(const std::string& AFileName, bool AReadProperties)
 {
     UseUnicodeId3v2();
-    TagLib::FileRef file(AFileName.c_str(), AReadProperties);
-    if (file.isNull() || !file.tag())
-        return std::nullopt;
+    auto file = std::make_unique<TTaggedFile>(AFileName, AReadProperties);
+    if (file->Ref().isNull() || !file->Ref().tag())
+        return nullptr;
     return file;
 }
 
@@ -103,14 +104,14 @@ void TTagEditor::SetFileName(const std::string& AFileName)
     if (!file)
         return;
     FValid = true;
-    const TagLib::Tag* tag = file->tag();
+    const TagLib::Tag* tag = file->Ref().tag();
     FTitle = ToUtf8(tag->title());
     FAlbum = ToUtf8(tag->album());
     FArtist = ToUtf8(tag->artist());
     FGenre = ToUtf8(tag->genre());
     FYear = std::to_string(tag->year());
     FTrack = std::to_string(tag->track());
-    if (const TagLib::AudioProperties* props = file->audioProperties()) {
+    if (const TagLib::AudioProperties* props = file->Ref().audioProperties()) {
         FDuration = static_cast<uint32_t>(std::max(props->lengthInSeconds(), 0));
         FBitrate = static_cast<uint32_t>(std::max(props->bitrate(), 0));
     }
@@ -123,7 +124,7 @@ void TTagEditor::Save()
     auto file = OpenTagged(FFileName, false);
     if (!file)
         return;
-    TagLib::Tag* tag = file->tag();
+    TagLib::Tag* tag = file->Ref().tag();
     tag->setTitle(FromUtf8(FTitle));
     tag->setArtist(FromUtf8(FArtist));
     tag->setAlbum(FromUtf8(FAlbum));
@@ -132,6 +133,6 @@ void TTagEditor::Save()
         tag->setYear(*year);
     if (const auto track = ParseNumber(FTrack))
         tag->setTrack(*track);
-    if (!file->save())
+    if (!file->Ref().save())
         throw EAuException("Failed to save tags");
 }

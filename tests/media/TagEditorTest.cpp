@@ -104,6 +104,43 @@ INSTANTIATE_TEST_SUITE_P(Formats, TagEditorFormat, testing::Values(".mp3", ".fla
         return std::string(format.param + 1);
     });
 
+// A tag that outgrows its room moves the audio after it, here over more than one
+// mebibyte: the audio must come through byte for byte.
+TEST(TagEditor, AGrowingTagLeavesTheAudioAfterItIntact)
+{
+    testsupport::TempDir dir;
+    const fs::path wav = dir / "noise.wav";
+    std::string out;
+    ASSERT_EQ(runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav.string(), "synth",
+                             "30", "whitenoise" },
+                  &out),
+        0)
+        << out;
+    const fs::path flac = dir / "noise.flac";
+    const fs::path mp3 = dir / "noise.mp3";
+    ASSERT_EQ(
+        runProgram({ "flac", "--silent", "--no-padding", "-o", flac.string(), wav.string() }, &out),
+        0)
+        << out;
+    ASSERT_EQ(runProgram({ "lame", "--quiet", "-b", "320", wav.string(), mp3.string() }, &out), 0)
+        << out;
+    const std::string mp3Audio = testsupport::readFile(mp3);
+    ASSERT_GT(mp3Audio.size(), 1u << 20);
+    ASSERT_GT(fs::file_size(flac), 1u << 20);
+
+    const Tags tags { std::string(3000, 'x'), "Artist", "Album", "Genre", "2024", "7" };
+    for (const fs::path& file : { flac, mp3 }) {
+        TTagEditor editor;
+        editor.SetFileName(file.string());
+        setTags(editor, tags);
+        editor.Save();
+        expectTags(readTags(file), tags);
+    }
+    // flac -t checks the decoded audio against the checksum the encoder stored.
+    EXPECT_EQ(runProgram({ "flac", "--silent", "-t", flac.string() }, &out), 0) << out;
+    EXPECT_NE(testsupport::readFile(mp3).find(mp3Audio), std::string::npos);
+}
+
 TEST(TagEditor, YearAndTrackAreWrittenOnlyWhenTheyAreNonNegativeNumbers)
 {
     testsupport::TempDir dir;
