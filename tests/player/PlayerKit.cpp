@@ -46,7 +46,8 @@ Samples readPcm(const std::filesystem::path& file)
 {
     const std::string bytes = testsupport::readFile(file);
     Samples samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty()) // a capture polled before the device wrote anything is empty
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
