@@ -5,6 +5,7 @@
 #include "engine/Volume.h"
 
 extern "C" {
+#include <libavutil/intreadwrite.h>
 #include <libavutil/time.h>
 }
 
@@ -166,6 +167,38 @@ int64_t TCustomFFmpeg::StreamEndTime(const TOutputStream& AOst) const
     return AOst.swr ? end + swr_get_delay(AOst.swr.get(), AV_TIME_BASE) : end;
 }
 
+namespace {
+
+// A Vorbis stream's first packet only primes the decoder: the first sound comes from the
+// second. When a stream's audio fits one Ogg page, the demuxer stamps that first packet
+// with the stream's start instead of one packet before it, so every frame came out one
+// packet late and the end padding, measured from the late stamps, was too long for the
+// decoder to drop. Such a stream's packets move back by the first packet's length, and
+// its end padding with them.
+void MovePrimingPacketBack(TInputStream& AIst, AVPacket* APkt)
+{
+    if (AIst.st->codecpar->codec_id != AV_CODEC_ID_VORBIS)
+        return;
+    if (AIst.priming_shift == AV_NOPTS_VALUE)
+        AIst.priming_shift
+            = APkt->pts == 0 && AIst.st->start_time == 0 && APkt->duration > 0 ? APkt->duration : 0;
+    const int64_t shift = AIst.priming_shift;
+    if (shift == 0)
+        return;
+    if (APkt->pts != AV_NOPTS_VALUE)
+        APkt->pts -= shift;
+    if (APkt->dts != AV_NOPTS_VALUE)
+        APkt->dts -= shift;
+    const int64_t samples
+        = av_rescale_q(shift, AIst.st->time_base, AVRational { 1, AIst.st->codecpar->sample_rate });
+    size_t size = 0;
+    uint8_t* skip = av_packet_get_side_data(APkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (skip && size >= 8 && AV_RL32(skip + 4) >= samples)
+        AV_WL32(skip + 4, static_cast<uint32_t>(AV_RL32(skip + 4) - samples));
+}
+
+} // namespace
+
 void TCustomFFmpeg::ProcessPacket(int AFileIndex, AVPacket* APkt)
 {
     TInputFile& ifile = FInputFiles[AFileIndex];
@@ -175,6 +208,7 @@ void TCustomFFmpeg::ProcessPacket(int AFileIndex, AVPacket* APkt)
     if (ist.discard)
         return;
     AVStream* st = ist.st;
+    MovePrimingPacketBack(ist, APkt);
     int64_t offset = av_rescale_q(ifile.ts_offset, AV_TIME_BASE_Q, st->time_base);
     if (APkt->dts != AV_NOPTS_VALUE)
         APkt->dts += offset;

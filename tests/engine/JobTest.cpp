@@ -169,6 +169,31 @@ TEST(JobTest, JoinedInputsStartWhereAsked)
     }
 }
 
+// A short Vorbis stream at a low rate and quality fits one Ogg page, which the demuxer
+// stamps one packet late: it still comes out as long as it is, whole or joined from a
+// start offset.
+TEST(JobTest, AVorbisStreamOfOnePageKeepsItsLength)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 2.0);
+    makeTone(dir / "b.wav", 4.3, 8000, 1, { "-b", "16" });
+    testsupport::encodeAudio(dir / "b.wav", dir / "b.ogg", { "-q", "-1" });
+    struct {
+        const char* start;
+        bool join;
+        double seconds;
+    } cases[] = { { "", false, 4.3 }, { "-ss 1.3", false, 3.0 }, { "-ss 1.3", true, 5.0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + (c.join ? " joined" : ""));
+        std::vector<TJobInput> inputs { { dir / "b.ogg", Parsed(c.start) } };
+        if (c.join)
+            inputs.insert(inputs.begin(), { dir / "a.wav", {} });
+        auto r = RunJob(inputs, dir / "out.wav", {}, c.join);
+        ASSERT_TRUE(r.finished) << r.error;
+        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), c.seconds, 0.001);
+    }
+}
+
 // A duration given with an input limits the output as a whole; one given with a later
 // input replaces it, and the log says so.
 TEST(JobTest, ADurationReplacedByALaterInputIsReported)
