@@ -44,6 +44,7 @@ struct TInputStream {
     bool showed_multi_packet_warning = false;
     TAVDict opts;
     bool decoder_flushed = false;
+    bool packet_read = false;
     // How far this stream's packets move back because the demuxer stamped a Vorbis
     // priming packet with the stream's start; unknown until its first packet.
     int64_t priming_shift = AV_NOPTS_VALUE;

@@ -60,11 +60,29 @@ void TCustomFFmpeg::Convert()
     // output got its header.
     if (FAudioSize == 0 && !FLastDecodeError.empty() && !FBroken)
         Fatal(FLastDecodeError + ": nothing could be decoded");
+    if (FAudioSize == 0 && !FBroken)
+        FailOnUnreadInput();
     WriteTrailers();
     ProgressReport(true, -1);
     CloseOutputs();
     CloseCodecs();
     FFinished = !FBroken;
+}
+
+// An input that claims a length but from which the demuxer gave no packet at all (a
+// stream its parser cannot frame, such as FLAC of 32 bits per sample) made an empty
+// output that was reported finished. Without a start offset nothing can explain it.
+void TCustomFFmpeg::FailOnUnreadInput()
+{
+    for (const TInputStream& ist : FInputStreams) {
+        const TInputFile& ifile = FInputFiles[ist.file_index];
+        if (ist.decoding_needed && !ist.packet_read && ifile.start_time == INT64_MIN
+            && ifile.ctx->duration != AV_NOPTS_VALUE && ifile.ctx->duration > 0)
+            Fatal(FormatText("Nothing could be read from stream #%d:%d (%s) of a file %.3f s "
+                             "long: its format may not be supported",
+                ist.file_index, ist.st->index, avcodec_get_name(ist.st->codecpar->codec_id),
+                double(ifile.ctx->duration) / AV_TIME_BASE));
+    }
 }
 
 void TCustomFFmpeg::TranscodeLoop()
@@ -208,6 +226,7 @@ void TCustomFFmpeg::ProcessPacket(int AFileIndex, AVPacket* APkt)
     if (ist.discard)
         return;
     AVStream* st = ist.st;
+    ist.packet_read = true;
     MovePrimingPacketBack(ist, APkt);
     int64_t offset = av_rescale_q(ifile.ts_offset, AV_TIME_BASE_Q, st->time_base);
     if (APkt->dts != AV_NOPTS_VALUE)

@@ -375,6 +375,16 @@ TEST(JobTest, BadInputsFailWithTheLibraryText)
     auto r = RunJob({ { dir / "random.mp3", {} } }, dir / "random-out.mp3");
     EXPECT_EQ(r.error, "Error while decoding stream #0:0 (audio): nothing could be decoded");
     EXPECT_FALSE(fs::exists(dir / "random-out.mp3"));
+
+    // FLAC of 32 bits per sample, which this FFmpeg's parser cannot frame: not one packet
+    // is read, and the job fails instead of reporting an empty output finished.
+    makeTone(dir / "deep.wav", 1.0, 44100, 2, { "-b", "32" });
+    testsupport::encodeAudio(dir / "deep.wav", dir / "deep.flac");
+    r = RunJob({ { dir / "deep.flac", {} } }, dir / "deep-out.mp3");
+    EXPECT_EQ(r.error,
+        "Nothing could be read from stream #0:0 (flac) of a file 1.000 s long: its format may "
+        "not be supported");
+    EXPECT_FALSE(fs::exists(dir / "deep-out.mp3"));
 }
 
 TEST(JobTest, DamagedInputsEndWithoutCrashOrHang)
