@@ -146,7 +146,7 @@ private:
     double OutputTime(const TOutputStream& AOst) const;
     int64_t StreamEndTime(const TOutputStream& AOst) const;
     void ProcessPacket(int AFileIndex, AVPacket* APkt);
-    void FailOnUnreadInput();
+    void FailOnEmptyOutput();
     int DecodePacket(TInputStream& AIst, const AVPacket* APkt);
     void WarnMultipleFrames(TInputStream& AIst);
     void WaitRateEmulation(const TInputStream& AIst) const;

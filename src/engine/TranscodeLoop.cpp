@@ -56,12 +56,8 @@ void TCustomFFmpeg::Convert()
     FFinishing = true;
     FlushDecoders(-1);
     FlushEncoders(static_cast<int>(FOutputStreams.size()));
-    // An input whose every packet failed to decode is no success, even though the
-    // output got its header.
-    if (FAudioSize == 0 && !FLastDecodeError.empty() && !FBroken)
-        Fatal(FLastDecodeError + ": nothing could be decoded");
     if (FAudioSize == 0 && !FBroken)
-        FailOnUnreadInput();
+        FailOnEmptyOutput();
     WriteTrailers();
     ProgressReport(true, -1);
     CloseOutputs();
@@ -69,15 +65,18 @@ void TCustomFFmpeg::Convert()
     FFinished = !FBroken;
 }
 
-// An input that claims a length but from which the demuxer gave no packet at all (a
-// stream its parser cannot frame, such as FLAC of 32 bits per sample) made an empty
-// output that was reported finished. Without a start offset nothing can explain it.
-void TCustomFFmpeg::FailOnUnreadInput()
+// An output that got its header but no audio is no success when an input explains it:
+// every packet of it failed to decode, or it claims a length but the demuxer gave not
+// one packet (a stream its parser cannot frame, such as FLAC of 32 bits per sample).
+// With a start offset, an input may rightly give nothing.
+void TCustomFFmpeg::FailOnEmptyOutput()
 {
+    if (!FLastDecodeError.empty())
+        Fatal(FLastDecodeError + ": nothing could be decoded");
     for (const TInputStream& ist : FInputStreams) {
         const TInputFile& ifile = FInputFiles[ist.file_index];
         if (ist.decoding_needed && !ist.packet_read && ifile.start_time == INT64_MIN
-            && ifile.ctx->duration != AV_NOPTS_VALUE && ifile.ctx->duration > 0)
+            && ifile.ctx->duration > 0)
             Fatal(FormatText("Nothing could be read from stream #%d:%d (%s) of a file %.3f s "
                              "long: its format may not be supported",
                 ist.file_index, ist.st->index, avcodec_get_name(ist.st->codecpar->codec_id),

@@ -26,7 +26,7 @@ public:
             seek(begin);
             const TagLib::ByteVector block = readBlock(static_cast<unsigned long>(end - begin));
             if (static_cast<long>(block.size()) != end - begin)
-                return; // a read error: stop before writing anything out of place
+                return; // a read error: never write a short block over good data
             seek(begin + shift);
             writeBlock(block);
             end = begin;
