@@ -354,12 +354,13 @@ TEST_F(ConversionRunTest, EndOfRunActionsFollowTheOptionsAndOnlyAfterSuccess)
         bool open, shutDown, broken, powerOffWorks;
         int opened, powerOffs;
         const char* report;
+        const char* reportText;
     } cases[] = {
-        { true, false, false, true, 1, 0, nullptr },
-        { false, false, false, true, 0, 0, nullptr },
-        { true, true, false, true, 0, 1, nullptr },
-        { true, true, false, false, 0, 1, "CLM_Shut" },
-        { true, true, true, true, 0, 0, "CLM_Terminate" },
+        { true, false, false, true, 1, 0, nullptr, nullptr },
+        { false, false, false, true, 0, 0, nullptr, nullptr },
+        { true, true, false, true, 0, 1, nullptr, nullptr },
+        { true, true, false, false, 0, 1, "CLM_Shut", "Error trying to shut down the computer" },
+        { true, true, true, true, 0, 0, "CLM_Terminate", "Conversion terminated with error: " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.open << c.shutDown << c.broken << c.powerOffWorks);
@@ -379,6 +380,8 @@ TEST_F(ConversionRunTest, EndOfRunActionsFollowTheOptionsAndOnlyAfterSuccess)
         if (c.report) {
             ASSERT_EQ(Host.Reports.size(), 1u);
             EXPECT_EQ(Host.Reports[0].second, c.report);
+            EXPECT_TRUE(Host.Reports[0].first.startsWith(c.reportText))
+                << Host.Reports[0].first.toStdString();
         } else {
             EXPECT_TRUE(Host.Reports.empty());
         }
