@@ -82,6 +82,31 @@ TEST_P(PlayerLengthTest, EveryProfileKeepsTheSourceLengthInGStreamerAndInOurs)
     }
 }
 
+TEST(PlayerLengthTest, JoinedAndTrimmedMp3KeepTheirLengthInGStreamer)
+{
+    TempDir dir;
+    const fs::path a = dir / "a.wav";
+    const fs::path b = dir / "b.wav";
+    testsupport::makeTone(a, 3.3);
+    testsupport::makeTone(b, 1.0);
+    const TJobOptions mp3 = Parsed("-c:a libmp3lame -b:a 128k");
+    struct TCase {
+        const char* what;
+        std::vector<TJobInput> inputs;
+        bool join;
+        int64_t samples;
+    } cases[] = { { "joined", { { a, {} }, { b, {} } }, true, 145530 + 44100 },
+        { "trimmed", { { a, Parsed("-ss 1.5 -t 1.25") } }, false, 55125 } };
+    for (const TCase& c : cases) {
+        const fs::path out = dir / (std::string(c.what) + ".mp3");
+        TJobResult r = RunJob(c.inputs, out, mp3, c.join);
+        ASSERT_TRUE(r.finished) << c.what << ": " << r.error;
+        ExpectLength(
+            "GStreamer", GStreamerSamples(out, dir / "gst.raw", 2), c.samples, 0, 0, c.what);
+        ExpectLength("Our decoding", DecodeAudio(out).samples, c.samples, 0, 0, c.what);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tones, PlayerLengthTest, ::testing::Values(10.0, 3.3),
     [](const auto& AInfo) { return AInfo.param == 10.0 ? "TenSeconds" : "ThreePointThree"; });
 
