@@ -21,6 +21,10 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         editor.SetGenre(AItem.Genre.toStdString());
         editor.SetYear(AItem.Year.toStdString());
         editor.SetTrack(AItem.Track.toStdString());
+        editor.SetAlbumArtist(AItem.AlbumArtist.toStdString());
+        editor.SetComposer(AItem.Composer.toStdString());
+        editor.SetDisc(AItem.Disc.toStdString());
+        editor.SetTrackTotal(AItem.TrackTotal.toStdString());
         editor.Save();
     } catch (const std::exception&) {
         return;

@@ -12,6 +12,7 @@ namespace {
 const QString kOpenOutputFolder = QStringLiteral("openoutputfolder");
 const QString kShutDownComputer = QStringLiteral("shutdowncomputer");
 const QString kParallelJobs = QStringLiteral("paralleljobs");
+const QString kSplitEmbeddedSheets = QStringLiteral("splitembeddedsheets");
 
 // The INI store gives every value back as text.
 bool readBool(QSettings& store, const QString& name, bool fallback)
@@ -40,6 +41,8 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.OpenOutputFolder = readBool(AStore, kOpenOutputFolder, options.OpenOutputFolder);
     options.ShutDownComputer = readBool(AStore, kShutDownComputer, options.ShutDownComputer);
     options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
+    options.SplitEmbeddedSheets
+        = readBool(AStore, kSplitEmbeddedSheets, options.SplitEmbeddedSheets);
     return options;
 }
 
@@ -48,6 +51,7 @@ void TRunOptions::Write(QSettings& AStore) const
     AStore.setValue(kOpenOutputFolder, OpenOutputFolder);
     AStore.setValue(kShutDownComputer, ShutDownComputer);
     AStore.setValue(kParallelJobs, ParallelJobs);
+    AStore.setValue(kSplitEmbeddedSheets, SplitEmbeddedSheets);
     AStore.sync();
 }
 

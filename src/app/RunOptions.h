@@ -1,6 +1,7 @@
 #pragma once
 // What the user chose for conversion runs: the two end-of-run actions and how many
-// jobs run at once. Kept in the settings store between sessions.
+// jobs run at once; and whether an audio file with a CUE sheet in its tags is added as
+// its tracks. Kept in the settings store between sessions.
 
 class QSettings;
 
@@ -11,6 +12,8 @@ struct TRunOptions {
     bool ShutDownComputer = false;
     // "Parallel jobs": 1 converts the items one after another, in list order.
     int ParallelJobs = DefaultParallelJobs();
+    // "Split files with an embedded CUE sheet into tracks"
+    bool SplitEmbeddedSheets = true;
 
     // The number of cores.
     static int DefaultParallelJobs();

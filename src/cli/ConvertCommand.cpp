@@ -10,6 +10,7 @@
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/SheetItems.h"
 #include "media/FFLogger.h"
 
 #include <QCoreApplication>
@@ -40,8 +41,8 @@ void printUsage(std::FILE* out)
     std::fprintf(out,
         "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
-        "                            [--join | --mix break|repeat|silence] [--tags-from K] "
-        "FILE...\n"
+        "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
+        "                            [--whole] FILE...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
         "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
@@ -54,6 +55,11 @@ void printUsage(std::FILE* out)
         "at once into one \"Mixed Music\" file and, when the shorter file ends, stops\n"
         "(break), starts it again (repeat) or goes on without it (silence). --tags-from K\n"
         "writes the tags of the K-th file (from 1) into that file.\n"
+        "A CUE sheet (.cue) gives one file per track, cut at the track's exact sample and\n"
+        "named and tagged after it; so does an audio file with a sheet in its tags unless\n"
+        "--whole is given. A track runs from its INDEX 01 to the next track's INDEX 01, so\n"
+        "a pregap (INDEX 00) ends the track before it; more than a second of audio before\n"
+        "the first track becomes a track 0.\n"
         "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
         "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
         "stay; no partial file is left).\n");
@@ -70,6 +76,7 @@ struct TConvertArgs {
     bool listProfiles = false;
     bool help = false;
     bool join = false;
+    bool splitEmbedded = true;
     std::optional<TMixType> mix;
     int tagsFrom = 0;
     QStringList files;
@@ -109,6 +116,10 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
         }
         if (word == "--list-profiles" || word == "--join") {
             (word == "--join" ? AConvert.join : AConvert.listProfiles) = true;
+            continue;
+        }
+        if (word == "--whole") {
+            AConvert.splitEmbedded = false;
             continue;
         }
         if (word.size() < 2 || word[0] != '-') {
@@ -280,16 +291,21 @@ int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
     QStringList paths;
     for (const QString& file : AConvert.files)
         paths << QFileInfo(file).absoluteFilePath();
-    const std::vector<TProbedFile> probed = ProbeMediaFiles(paths, AConvert.jobs);
+    const bool split = AConvert.splitEmbedded;
+    const auto probed = ProbeInParallel<std::vector<TProbedFile>>(paths, AConvert.jobs,
+        [split](const QString& APath) { return ProbeListEntries(APath, ProbeMediaFile, split); });
     int refused = 0;
     for (size_t i = 0; i < probed.size(); ++i) {
-        if (!probed[i].Loaded) {
-            ++refused;
-            std::printf("failed: %s: %s\n", qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
-                qPrintable(probed[i].ErrorText));
-            continue;
+        for (const TProbedFile& entry : probed[i]) {
+            if (!entry.Loaded) {
+                ++refused;
+                std::printf("failed: %s: %s\n",
+                    qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
+                    qPrintable(entry.ErrorText));
+                continue;
+            }
+            AList[static_cast<size_t>(AList.Add(entry, AProfile, false))].Volume = AConvert.volume;
         }
-        AList[static_cast<size_t>(AList.Add(probed[i], AProfile, false))].Volume = AConvert.volume;
     }
     std::fflush(stdout);
     return refused;

@@ -3,7 +3,10 @@
 #include "cli/ClockText.h"
 #include "cli/Commands.h"
 
+#include "app/SheetItems.h"
 #include "media/FFDecoder.h"
+
+#include <QFileInfo>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -20,7 +23,9 @@ void printUsage(std::FILE* out)
         "Usage: quaverly-cli probe FILE...\n"
         "\n"
         "Prints for each file its format, duration, bit rate, tags and one line per\n"
-        "stream. Exit status 0 when every file opened, 1 when one did not (its error\n"
+        "stream; for a CUE sheet (.cue), one line per track with its start, length,\n"
+        "performer, title and audio file. Exit status 0 when every file opened, 1 when one did not "
+        "(its error\n"
         "goes to standard error and the other files are still probed), 2 for a usage\n"
         "error.\n");
 }
@@ -48,8 +53,31 @@ void printStream(TFFDecoder& decoder, int index)
     }
 }
 
+// One line per track: number, start, length and title.
+bool probeSheet(const std::string& file)
+{
+    const std::vector<TProbedFile> tracks
+        = ProbeCueSheet(QFileInfo(QString::fromStdString(file)).absoluteFilePath(), ProbeMediaFile);
+    if (!tracks.front().Loaded) {
+        std::fprintf(stderr, "quaverly-cli: %s\n", qPrintable(tracks.front().ErrorText));
+        return false;
+    }
+    std::printf("File: %s\n", file.c_str());
+    for (const TProbedFile& track : tracks) {
+        const TAudioFile& item = track.Item;
+        const std::string length
+            = item.TrimmedLength >= 0 ? clockText(item.TrimmedLength) : "unknown";
+        std::printf("  Track %s: start %s, length %s, %s: %s (%s)\n", qPrintable(item.Track),
+            clockText(item.TimeStart).c_str(), length.c_str(), qPrintable(item.Artist),
+            qPrintable(item.Title), qPrintable(QFileInfo(item.Source).fileName()));
+    }
+    return true;
+}
+
 bool probeFile(TFFDecoder& decoder, const std::string& file)
 {
+    if (IsCueSheet(QString::fromStdString(file)))
+        return probeSheet(file);
     if (!decoder.LoadFile(file)) {
         std::fprintf(stderr, "quaverly-cli: %s\n", decoder.LastErrMsg().c_str());
         return false;

@@ -310,6 +310,7 @@ public:
     // The Options menu: what happens when a run ends, and how many jobs run at once.
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
+    QAction* SplitEmbeddedSheets1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
     // Announces a run that ends while the window is in the background; outlives the run.
     std::unique_ptr<TDesktopNotifier> Notifier;
