@@ -193,7 +193,7 @@ void TConversionRun::ShutDownComputer()
     QString reason;
     if (!PowerOffComputer(reason))
         FHost.ShowReport(
-            QStringLiteral("Error trying shut down the Windows"), QStringLiteral("CLM_Shut"));
+            QStringLiteral("Error trying to shut down the computer"), QStringLiteral("CLM_Shut"));
 }
 
 void TConversionRun::FinishWithoutJobs()

@@ -157,6 +157,7 @@ private:
     void JoinSwitch();
     void ProgressReport(bool ALast, int AFileIndex);
     void WriteTrailers();
+    void CompleteHeaders(const TOutputFile& AOf);
     void CloseOutputs();
 
     // audio encoding stage

@@ -118,8 +118,8 @@ TEST(PlayerControlTest, StopReturnsWhileTheReadBlocks)
     CapturingPlayer p(dir, "stalled");
     EventLog log(p.player);
     ASSERT_TRUE(p.player.Open(fifo.path.string())) << p.player.LastErrMsg();
-    ASSERT_TRUE(log.waitForPosition(5500000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the read now waits for data
+    // Once all six seconds have played, the read can only be waiting for more data.
+    ASSERT_TRUE(log.waitForPosition(5900000));
     const auto start = std::chrono::steady_clock::now();
     p.player.Stop(true);
     EXPECT_LT(secondsSince(start), 2.1) << "within twenty-one passes of 100 ms";
