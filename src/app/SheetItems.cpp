@@ -219,11 +219,11 @@ std::vector<TProbedFile> ProbeCueSheet(
     return TTrackBuilder(sheet, ASheet, read.Encoding).Build(audio);
 }
 
-std::vector<TProbedFile> ProbeListEntries(
-    const QString& APath, TProbeFunction AProbe, bool ASplitEmbedded)
+std::vector<TProbedFile> ProbeListEntries(const QString& APath, TProbeFunction AProbe,
+    bool ASplitEmbedded, const QByteArray& ASheetEncoding)
 {
     if (IsCueSheet(APath))
-        return ProbeCueSheet(APath, AProbe);
+        return ProbeCueSheet(APath, AProbe, ASheetEncoding);
     TProbedFile file = AProbe(APath);
     if (!ASplitEmbedded || !file.Loaded || file.EmbeddedSheet.isEmpty())
         return { file };

@@ -20,10 +20,11 @@ bool IsCueSheet(const QString& APath);
 
 // The entries one added path gives the list: the tracks of a sheet (.cue), the tracks of
 // a sheet embedded in the file when ASplitEmbedded is set, else the file itself. A sheet
-// that cannot be used gives one refused entry whose ErrorText names the sheet and the
-// line at fault. Safe on any thread.
-std::vector<TProbedFile> ProbeListEntries(
-    const QString& APath, TProbeFunction AProbe, bool ASplitEmbedded);
+// file is read in ASheetEncoding when one is given. A sheet that cannot be used gives
+// one refused entry whose ErrorText names the sheet and the line at fault. Safe on any
+// thread.
+std::vector<TProbedFile> ProbeListEntries(const QString& APath, TProbeFunction AProbe,
+    bool ASplitEmbedded, const QByteArray& ASheetEncoding = {});
 
 // The tracks of a sheet file whose text is read in AEncoding, or in the encoding found
 // in its bytes when AEncoding is empty.

@@ -48,11 +48,7 @@ TSheetText DecodeSheetText(const QByteArray& ABytes, const QByteArray& AEncoding
     return { text, encoding };
 }
 
-QStringList SheetEncodings()
+bool IsKnownEncoding(const QByteArray& AEncoding)
 {
-    return { QStringLiteral("UTF-8"), QStringLiteral("WINDOWS-1252"),
-        QStringLiteral("WINDOWS-1251"), QStringLiteral("WINDOWS-1250"),
-        QStringLiteral("ISO-8859-1"), QStringLiteral("KOI8-R"), QStringLiteral("SHIFT_JIS"),
-        QStringLiteral("EUC-JP"), QStringLiteral("GB18030"), QStringLiteral("BIG5"),
-        QStringLiteral("EUC-KR"), QStringLiteral("UTF-16") };
+    return !AEncoding.isEmpty() && QStringDecoder(AEncoding.constData()).isValid();
 }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 struct TSheetText {
     QString Text;
@@ -18,5 +17,5 @@ struct TSheetText {
 // Windows-1252.
 TSheetText DecodeSheetText(const QByteArray& ABytes, const QByteArray& AEncoding = {});
 
-// The encodings a user may choose for a sheet, the detected one aside.
-QStringList SheetEncodings();
+// True when the text decoder knows the encoding by that name.
+bool IsKnownEncoding(const QByteArray& AEncoding);

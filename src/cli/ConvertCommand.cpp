@@ -11,6 +11,7 @@
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SheetItems.h"
+#include "app/SheetText.h"
 #include "media/FFLogger.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void printUsage(std::FILE* out)
         "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
         "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
-        "                            [--whole] FILE...\n"
+        "                            [--whole] [--encoding ENC] FILE...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
         "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
@@ -59,7 +60,8 @@ void printUsage(std::FILE* out)
         "named and tagged after it; so does an audio file with a sheet in its tags unless\n"
         "--whole is given. A track runs from its INDEX 01 to the next track's INDEX 01, so\n"
         "a pregap (INDEX 00) ends the track before it; more than a second of audio before\n"
-        "the first track becomes a track 0.\n"
+        "the first track becomes a track 0. A sheet is read in the character encoding\n"
+        "found in its text, or in ENC (WINDOWS-1251, SHIFT_JIS, GB18030...) when given.\n"
         "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
         "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
         "stay; no partial file is left).\n");
@@ -77,6 +79,7 @@ struct TConvertArgs {
     bool help = false;
     bool join = false;
     bool splitEmbedded = true;
+    QByteArray sheetEncoding;
     std::optional<TMixType> mix;
     int tagsFrom = 0;
     QStringList files;
@@ -143,6 +146,12 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.channels = text;
         } else if (word == "--outdir") {
             AConvert.outdir = text;
+        } else if (word == "--encoding") {
+            if (!IsKnownEncoding(text.toLatin1())) {
+                std::fprintf(stderr, "quaverly-cli convert: unknown encoding %s\n", value.c_str());
+                return false;
+            }
+            AConvert.sheetEncoding = text.toLatin1();
         } else if (word == "--volume" && (AConvert.volume = toNumber(value, 0)) < 0) {
             std::fprintf(
                 stderr, "quaverly-cli convert: --volume needs a percentage of 0 or more\n");

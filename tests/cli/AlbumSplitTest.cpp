@@ -215,3 +215,34 @@ TEST_F(AlbumSplitTest, ProbeListsTheTracksAndABadSheetFailsAlone)
         << out;
     EXPECT_NE(out.find("3 converted, 1 failed"), std::string::npos) << out;
 }
+
+TEST_F(AlbumSplitTest, ASheetInACodePageIsReadInItOrInTheEncodingGiven)
+{
+    // Titles in Windows-1251, as many Russian rips have them.
+    testsupport::writeFile(*dir / "cyrillic.cue",
+        "PERFORMER \"\xCA\xE8\xED\xEE\"\nTITLE \"\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8\"\n"
+        "FILE \"album.flac\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"\xC7\xE0\xEA\xF0\xEE\xE9 \xE7\xE0 "
+        "\xEC\xED\xEE\xE9 \xE4\xE2\xE5\xF0\xFC\"\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    "
+        "TITLE "
+        "\"\xC7\xE2\xE5\xE7\xE4\xE0 \xEF\xEE \xE8\xEC\xE5\xED\xE8 \xD1\xEE\xEB\xED\xF6\xE5\"\n    "
+        "INDEX 01 00:01:00\n");
+    const std::string cue = (*dir / "cyrillic.cue").string();
+    std::string out;
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "probe", cue }, &out), 0) << out;
+    EXPECT_NE(
+        out.find("Track 2: start 00:00:01.000, length 00:00:02.332, Кино: Звезда по имени Солнце"),
+        std::string::npos)
+        << out;
+    ASSERT_EQ(
+        runProgram({ testsupport::cliProgram(), "probe", "--encoding", "WINDOWS-1252", cue }, &out),
+        0)
+        << out;
+    EXPECT_NE(out.find("Êèíî: Çâåçäà ïî èìåíè Ñîëíöå"), std::string::npos) << out;
+
+    const TempDir home;
+    ASSERT_EQ(convert(home, { "--profile", "wav", "--outdir", home.path().string(), cue }, &out), 0)
+        << out;
+    EXPECT_TRUE(fs::exists(home / "Закрой за мной дверь.wav")) << out;
+    EXPECT_EQ(convert(home, { "--encoding", "no-such-code-page", cue }, &out), 2);
+    EXPECT_NE(out.find("unknown encoding no-such-code-page"), std::string::npos) << out;
+}
