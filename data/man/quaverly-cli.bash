@@ -29,7 +29,7 @@ _quaverly_cli()
             _filedir
             return ;;
         --profile | --bitrate | --rate | --channels | --volume | -j | --start | --duration | \
-            --seek-at | --ext | -I | -O | --title | --artist | --album | --genre | --year | --track)
+            --seek-at | --ext | --encoding | -I | -O | --title | --artist | --album | --genre | --year | --track)
             return ;;
     esac
 
@@ -44,9 +44,9 @@ _quaverly_cli()
 
     local options
     case $command in
-        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --help" ;;
+        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --whole --encoding --help" ;;
         play) options="--start --duration --repeat --volume --seek-at --help" ;;
-        probe) options="--help" ;;
+        probe) options="--encoding --help" ;;
         job) options="-i -I -o -O --help" ;;
         batch) options="-I -O --ext --outdir -j --help" ;;
         tags) options="--title --artist --album --genre --year --track --help" ;;

@@ -1,6 +1,7 @@
 #pragma once
 // One entry of the media list.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,17 @@ struct TAudioFile {
     QString Genre;
     QString Year;
     QString Track;
+    // Tags beyond the six that an album's CUE sheet gives; written only when set.
+    QString AlbumArtist;
+    QString Composer;
+    QString Disc;
+    QString TrackTotal;
+    // A track cut from an album image: the CUE sheet it came from (the source itself when
+    // the sheet is embedded in it) and the encoding the sheet's text was read in.
+    QString Sheet;
+    QByteArray SheetEncoding;
+
+    bool IsAlbumTrack() const { return !Sheet.isEmpty(); }
 };
 
 // The media list in display order.

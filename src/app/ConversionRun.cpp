@@ -318,6 +318,10 @@ bool TConversionRun::SetUpItemJob(int AItem)
         AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     else
         AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, limit);
+    // A track takes the tags of its sheet, not the album file's, which may carry the
+    // whole sheet and its chapters.
+    if (item.IsAlbumTrack())
+        AppendOutputOption(AItem, QStringLiteral("-map_metadata -1 -map_chapters -1"));
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     const int task = FEncoder.AddTask(input.FileName, &input);
     if (task < 0) {

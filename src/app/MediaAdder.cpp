@@ -1,6 +1,7 @@
 #include "app/MediaAdder.h"
 
 #include "app/FolderFiles.h"
+#include "app/SheetItems.h"
 #include "media/MainThreadDispatcher.h"
 
 #include <QElapsedTimer>
@@ -40,14 +41,15 @@ void TMediaAdder::Add(const QStringList& paths)
     for (const QString& path : paths) {
         const int64_t sequence = FNextSequence++;
         ++FPending;
-        FPool.start([this, sequence, path, probe = FProbe, cancelled = FCancelled] {
+        FPool.start([this, sequence, path, probe = FProbe, split = FSplitEmbeddedSheets,
+                        cancelled = FCancelled] {
             if (cancelled->load())
                 return;
-            TProbedFile file = probe(path);
+            std::vector<TProbedFile> entries = ProbeListEntries(path, probe, split);
             QMetaObject::invokeMethod(
                 this,
-                [this, sequence, file = std::move(file)]() mutable {
-                    Deliver(sequence, std::move(file));
+                [this, sequence, entries = std::move(entries)]() mutable {
+                    Deliver(sequence, std::move(entries));
                 },
                 Qt::QueuedConnection);
         });
@@ -60,7 +62,7 @@ void TMediaAdder::AddFolder(const QString& folder, const QStringList& masks)
     FPool.start([this, folder, masks, cancelled = FCancelled] {
         if (cancelled->load())
             return;
-        const QStringList files = MatchingFilesUnder(folder, masks);
+        const QStringList files = WithoutSheetAudio(MatchingFilesUnder(folder, masks));
         QMetaObject::invokeMethod(
             this, [this, folder, files] { FolderFound(folder, files); }, Qt::QueuedConnection);
     });
@@ -75,9 +77,9 @@ void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
         emit Finished();
 }
 
-void TMediaAdder::Deliver(int64_t sequence, TProbedFile file)
+void TMediaAdder::Deliver(int64_t sequence, std::vector<TProbedFile> entries)
 {
-    FReady.emplace(sequence, std::move(file));
+    FReady.emplace(sequence, std::move(entries));
     if (FFlushQueued || FReady.begin()->first != FNextDelivery)
         return;
     FFlushQueued = true;
@@ -98,7 +100,8 @@ void TMediaAdder::Flush()
         auto node = FReady.extract(FReady.begin());
         ++FNextDelivery;
         --FPending;
-        emit Probed(node.mapped());
+        for (const TProbedFile& entry : node.mapped())
+            emit Probed(entry);
     }
     if (FPending == 0)
         emit Finished();

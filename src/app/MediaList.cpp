@@ -23,12 +23,16 @@ int TMediaList::Add(const TProbedFile& file, int profileIndex, bool joinedOrMixe
     TAudioFile item = file.Item;
     item.SourceTitleExt = QFileInfo(item.Source).fileName();
     // While joined or mixed every item shares one output title, taken as it stands.
-    item.DestinationTitle = joinedOrMixed && !FItems.empty()
-        ? FItems.front().DestinationTitle
-        : DestinationTitleOf(item.SourceTitleExt);
+    // A track of an album image comes with its range and its title.
+    if (joinedOrMixed && !FItems.empty())
+        item.DestinationTitle = FItems.front().DestinationTitle;
+    else if (!item.IsAlbumTrack())
+        item.DestinationTitle = DestinationTitleOf(item.SourceTitleExt);
     item.Status = QStringLiteral("-");
-    item.TimeStart = 0;
-    item.TimeEnd = item.TrimmedLength;
+    if (!item.IsAlbumTrack()) {
+        item.TimeStart = 0;
+        item.TimeEnd = item.TrimmedLength;
+    }
     item.Volume = 100;
     item.ProfileInd = profileIndex;
     item.EstimatedSize = 0.0;

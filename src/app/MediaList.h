@@ -47,7 +47,8 @@ public:
 
     // Appends an item for a file the decoder opened; returns its index. The item takes
     // `profileIndex`; while the list is set to be joined or mixed it takes the first
-    // item's destination title, else its source name without extension.
+    // item's destination title, else its source name without extension. A track of an
+    // album image keeps its trim range and its title.
     int Add(const TProbedFile& file, int profileIndex, bool joinedOrMixed);
 
     // Recomputes the item's estimated size from its length and its profile's bit rate;

@@ -3,10 +3,7 @@
 #include "media/FFDecoder.h"
 #include "media/TagEditor.h"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -17,8 +14,9 @@ QString numberText(const std::string& text)
 }
 
 // Read as UTF-8 from the file's own path, so that any name and any tag text survive.
-void readTags(TAudioFile& item)
+void readTags(TProbedFile& file)
 {
+    TAudioFile& item = file.Item;
     try {
         TTagEditor tags;
         tags.SetFileName(item.Source.toStdString());
@@ -28,6 +26,7 @@ void readTags(TAudioFile& item)
         item.Genre = QString::fromStdString(tags.Genre());
         item.Year = numberText(tags.Year());
         item.Track = numberText(tags.Track());
+        file.EmbeddedSheet = QString::fromStdString(tags.CueSheet());
     } catch (const std::exception&) {
         for (QString* text :
             { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year, &item.Track })
@@ -54,23 +53,11 @@ TProbedFile ProbeMediaFile(const QString& path)
         return file;
     }
     file.Loaded = true;
-    readTags(file.Item);
+    readTags(file);
     return file;
 }
 
 std::vector<TProbedFile> ProbeMediaFiles(const QStringList& paths, int threads)
 {
-    std::vector<TProbedFile> probed(static_cast<size_t>(paths.size()));
-    std::atomic<qsizetype> next { 0 };
-    auto work = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++)
-            probed[static_cast<size_t>(i)] = ProbeMediaFile(paths[i]);
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (qsizetype n = 1; n < std::min<qsizetype>(threads, paths.size()); ++n)
-            helpers.emplace_back(work);
-        work();
-    } // the helpers are joined here, before the results leave
-    return probed;
+    return ProbeInParallel<TProbedFile>(paths, threads, ProbeMediaFile);
 }

@@ -14,6 +14,7 @@ constexpr TFormatRow AudioFormatTable[] = {
     { "Advanced Audio Coding", "*.aac" },
     { "Dolby-digital AC-3", "*.ac3" },
     { "Monkey's Audio", "*.ape" },
+    { "CUE sheets of album images", "*.cue" },
     { "Digital Theater System", "*.dts" },
     { "Free Lossless Audio", "*.flac" },
     { "Matroska Audio", "*.mka" },

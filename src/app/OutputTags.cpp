@@ -22,6 +22,10 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         editor.SetGenre(AItem.Genre.toStdString());
         editor.SetYear(AItem.Year.toStdString());
         editor.SetTrack(AItem.Track.toStdString());
+        editor.SetAlbumArtist(AItem.AlbumArtist.toStdString());
+        editor.SetComposer(AItem.Composer.toStdString());
+        editor.SetDisc(AItem.Disc.toStdString());
+        editor.SetTrackTotal(AItem.TrackTotal.toStdString());
         editor.Save();
     } catch (const std::exception& e) {
         // The conversion itself succeeded; the file keeps the tags it was written with.

@@ -14,6 +14,7 @@ const QString kShutDownComputer = QStringLiteral("shutdowncomputer");
 const QString kParallelJobs = QStringLiteral("paralleljobs");
 const QString kReplayGain = QStringLiteral("replaygain");
 const QString kNormalizeLoudness = QStringLiteral("normalizeloudness");
+const QString kSplitEmbeddedSheets = QStringLiteral("splitembeddedsheets");
 
 // The INI store gives every value back as text.
 bool readBool(QSettings& store, const QString& name, bool fallback)
@@ -79,6 +80,8 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
     options.ReplayGain = readReplayGain(AStore);
     options.NormalizeLoudness = readLoudness(AStore);
+    options.SplitEmbeddedSheets
+        = readBool(AStore, kSplitEmbeddedSheets, options.SplitEmbeddedSheets);
     return options;
 }
 
@@ -92,6 +95,7 @@ void TRunOptions::Write(QSettings& AStore) const
         AStore.setValue(kNormalizeLoudness, *NormalizeLoudness);
     else
         AStore.remove(kNormalizeLoudness);
+    AStore.setValue(kSplitEmbeddedSheets, SplitEmbeddedSheets);
     AStore.sync();
 }
 

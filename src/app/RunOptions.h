@@ -1,7 +1,8 @@
 #pragma once
 // What the user chose for conversion runs: the two end-of-run actions, how many
-// jobs run at once and what is done about loudness. Kept in the settings store
-// between sessions.
+// jobs run at once, what is done about loudness, and whether an audio file with a
+// CUE sheet in its tags is added as its tracks. Kept in the settings store between
+// sessions.
 
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct TRunOptions {
     // "Normalize loudness to N LUFS": each output scaled to that integrated loudness
     // instead of tagged; none when off.
     std::optional<double> NormalizeLoudness;
+    // "Split files with an embedded CUE sheet into tracks"
+    bool SplitEmbeddedSheets = true;
 
     // The number of cores.
     static int DefaultParallelJobs();

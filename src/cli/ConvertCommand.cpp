@@ -10,6 +10,8 @@
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/SheetItems.h"
+#include "app/SheetText.h"
 #include "media/FFLogger.h"
 
 #include <QCoreApplication>
@@ -41,7 +43,8 @@ void printUsage(std::FILE* out)
         "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
         "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
-        "                            [--replaygain track|album|off | --normalize LUFS] FILE...\n"
+        "                            [--replaygain track|album|off | --normalize LUFS]\n"
+        "                            [--whole] [--encoding ENC] FILE...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
         "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
@@ -58,6 +61,12 @@ void printUsage(std::FILE* out)
         "ReplayGain tags (album: also the gain of each album, by album tag and album\n"
         "artist, or by folder); --normalize scales each output to LUFS integrated\n"
         "loudness (-70 to -5, e.g. -16 or -23), its true peak kept at -1 dBTP or below.\n"
+        "A CUE sheet (.cue) gives one file per track, cut at the track's exact sample and\n"
+        "named and tagged after it; so does an audio file with a sheet in its tags unless\n"
+        "--whole is given. A track runs from its INDEX 01 to the next track's INDEX 01, so\n"
+        "a pregap (INDEX 00) ends the track before it; more than a second of audio before\n"
+        "the first track becomes a track 0. A sheet is read in the character encoding\n"
+        "found in its text, or in ENC (WINDOWS-1251, SHIFT_JIS, GB18030...) when given.\n"
         "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
         "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
         "stay; no partial file is left).\n");
@@ -74,6 +83,8 @@ struct TConvertArgs {
     bool listProfiles = false;
     bool help = false;
     bool join = false;
+    bool splitEmbedded = true;
+    QByteArray sheetEncoding;
     std::optional<TMixType> mix;
     int tagsFrom = 0;
     TReplayGainMode replayGain = rgOff;
@@ -141,6 +152,10 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             (word == "--join" ? AConvert.join : AConvert.listProfiles) = true;
             continue;
         }
+        if (word == "--whole") {
+            AConvert.splitEmbedded = false;
+            continue;
+        }
         if (word.size() < 2 || word[0] != '-') {
             AConvert.files << QString::fromStdString(word);
             continue;
@@ -162,6 +177,12 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.channels = text;
         } else if (word == "--outdir") {
             AConvert.outdir = text;
+        } else if (word == "--encoding") {
+            if (!IsKnownEncoding(text.toLatin1())) {
+                std::fprintf(stderr, "quaverly-cli convert: unknown encoding %s\n", value.c_str());
+                return false;
+            }
+            AConvert.sheetEncoding = text.toLatin1();
         } else if (word == "--volume" && (AConvert.volume = toNumber(value, 0)) < 0) {
             std::fprintf(
                 stderr, "quaverly-cli convert: --volume needs a percentage of 0 or more\n");
@@ -326,16 +347,21 @@ int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
     QStringList paths;
     for (const QString& file : AConvert.files)
         paths << QFileInfo(file).absoluteFilePath();
-    const std::vector<TProbedFile> probed = ProbeMediaFiles(paths, AConvert.jobs);
+    const bool split = AConvert.splitEmbedded;
+    const auto probed = ProbeInParallel<std::vector<TProbedFile>>(paths, AConvert.jobs,
+        [split](const QString& APath) { return ProbeListEntries(APath, ProbeMediaFile, split); });
     int refused = 0;
     for (size_t i = 0; i < probed.size(); ++i) {
-        if (!probed[i].Loaded) {
-            ++refused;
-            std::printf("failed: %s: %s\n", qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
-                qPrintable(probed[i].ErrorText));
-            continue;
+        for (const TProbedFile& entry : probed[i]) {
+            if (!entry.Loaded) {
+                ++refused;
+                std::printf("failed: %s: %s\n",
+                    qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
+                    qPrintable(entry.ErrorText));
+                continue;
+            }
+            AList[static_cast<size_t>(AList.Add(entry, AProfile, false))].Volume = AConvert.volume;
         }
-        AList[static_cast<size_t>(AList.Add(probed[i], AProfile, false))].Volume = AConvert.volume;
     }
     std::fflush(stdout);
     return refused;

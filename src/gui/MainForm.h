@@ -312,6 +312,7 @@ public:
     // The Options menu: what happens when a run ends, and how many jobs run at once.
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
+    QAction* SplitEmbeddedSheets1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
     // Loudness (MainFormLoudness.cpp): ReplayGain tags, or normalising instead.
     QMenu* ReplayGain1 = nullptr;

@@ -7,6 +7,7 @@
 #include "app/MediaAdder.h"
 #include "app/MediaListModel.h"
 #include "app/OpenDialogFilter.h"
+#include "app/RunOptions.h"
 #include "app/TimeText.h"
 #include "gui/ClipForm.h"
 #include "gui/Forms.h"
@@ -254,6 +255,7 @@ void TMainForm::AddFiles(const QStringList& paths)
     QStringList files;
     for (const QString& path : paths)
         files << QFileInfo(path).absoluteFilePath();
+    MediaAdder->SetSplitEmbeddedSheets(StoredRunOptions().SplitEmbeddedSheets);
     MediaAdder->Add(files);
 }
 
@@ -266,6 +268,7 @@ void TMainForm::AddFolder(const QString& folder)
     }
     if (!CanAddFiles())
         return;
+    MediaAdder->SetSplitEmbeddedSheets(StoredRunOptions().SplitEmbeddedSheets);
     MediaAdder->AddFolder(QFileInfo(folder).absoluteFilePath(), SupportedMasks(OpenDialogFilter));
 }
 
@@ -290,8 +293,11 @@ bool TMainForm::AddMediaFile(const TProbedFile& file)
         EventsLog().Add(QString());
         EventsLog().AddTimed(QStringLiteral("-> File load error: ") + file.ErrorText);
         EventsLog().Add(QString());
-        FRefusedFiles << QStringLiteral("File ") + QFileInfo(file.Path()).fileName()
-                + QStringLiteral(" is not a valid media file or its format is not supported.");
+        // A sheet's own text names the line at fault.
+        FRefusedFiles << (file.Item.IsAlbumTrack()
+                ? file.ErrorText + QLatin1Char('.')
+                : QStringLiteral("File ") + QFileInfo(file.Path()).fileName()
+                    + QStringLiteral(" is not a valid media file or its format is not supported."));
         return false;
     }
     EventsLog().AddTimed(QStringLiteral("-> Added file ") + file.Path());

@@ -162,7 +162,9 @@ void TMainForm::BuildOptionsMenu()
         entry->setData(n);
         jobs->addAction(entry);
     }
-    for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1 })
+    SplitEmbeddedSheets1
+        = options->addAction(QStringLiteral("Split files with an embedded CUE sheet into tracks"));
+    for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1, SplitEmbeddedSheets1 })
         entry->setCheckable(true);
     BuildLoudnessMenu(options);
 
@@ -171,6 +173,7 @@ void TMainForm::BuildOptionsMenu()
         const TRunOptions stored = StoredRunOptions();
         OpenOutputWhenDone1->setChecked(stored.OpenOutputFolder);
         ShutDownWhenDone1->setChecked(stored.ShutDownComputer);
+        SplitEmbeddedSheets1->setChecked(stored.SplitEmbeddedSheets);
         for (QAction* entry : jobs->actions())
             entry->setChecked(entry->data().toInt() == stored.ParallelJobs);
     });
@@ -181,6 +184,10 @@ void TMainForm::BuildOptionsMenu()
     connect(ShutDownWhenDone1, &QAction::triggered, this, [](bool AChecked) {
         ChangeStoredRunOptions(
             [AChecked](TRunOptions& AOptions) { AOptions.ShutDownComputer = AChecked; });
+    });
+    connect(SplitEmbeddedSheets1, &QAction::triggered, this, [](bool AChecked) {
+        ChangeStoredRunOptions(
+            [AChecked](TRunOptions& AOptions) { AOptions.SplitEmbeddedSheets = AChecked; });
     });
     connect(jobs, &QActionGroup::triggered, this, [](QAction* AEntry) {
         ChangeStoredRunOptions(

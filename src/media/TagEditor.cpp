@@ -5,6 +5,7 @@
 
 #include <taglib/id3v2framefactory.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 
 #include <algorithm>
 #include <array>
@@ -69,6 +70,29 @@ std::optional<unsigned int> ParseNumber(const std::string& AText)
 
 } // namespace
 
+// Vorbis comments have fields of their own for the totals; the other formats write
+// "number/total" into the number's field.
+void TTagEditor::SaveFurtherFields(TagLib::File& AFile) const
+{
+    if (FAlbumArtist.empty() && FComposer.empty() && FDisc.empty() && FTrackTotal.empty())
+        return;
+    const std::string ext = LowerExtension(FFileName);
+    const bool vorbisComments = ext == ".flac" || ext == ".ogg";
+    TagLib::PropertyMap fields = AFile.properties();
+    const auto put = [&fields](const char* AKey, const std::string& AValue) {
+        if (!AValue.empty())
+            fields.replace(AKey, TagLib::StringList(FromUtf8(AValue)));
+    };
+    put("ALBUMARTIST", FAlbumArtist);
+    put("COMPOSER", FComposer);
+    put("DISCNUMBER", FDisc);
+    if (vorbisComments)
+        put("TRACKTOTAL", FTrackTotal);
+    else if (const auto track = ParseNumber(FTrack); track && !FTrackTotal.empty())
+        put("TRACKNUMBER", std::to_string(*track) + "/" + FTrackTotal);
+    AFile.setProperties(fields);
+}
+
 bool TTagEditor::IsHandledType(const std::string& AFileName)
 {
     const std::string ext = LowerExtension(AFileName);
@@ -89,6 +113,7 @@ void TTagEditor::ClearResults()
     FGenre.clear();
     FYear.clear();
     FTrack.clear();
+    FCueSheet.clear();
     FDuration = 0;
     FBitrate = 0;
     FValid = false;
@@ -111,6 +136,9 @@ void TTagEditor::SetFileName(const std::string& AFileName)
     FGenre = ToUtf8(tag->genre());
     FYear = std::to_string(tag->year());
     FTrack = std::to_string(tag->track());
+    if (const TagLib::StringList sheet = file->Ref().file()->properties()["CUESHEET"];
+        !sheet.isEmpty())
+        FCueSheet = ToUtf8(sheet.front());
     if (const TagLib::AudioProperties* props = file->Ref().audioProperties()) {
         FDuration = static_cast<uint32_t>(std::max(props->lengthInSeconds(), 0));
         FBitrate = static_cast<uint32_t>(std::max(props->bitrate(), 0));
@@ -133,6 +161,7 @@ void TTagEditor::Save()
         tag->setYear(*year);
     if (const auto track = ParseNumber(FTrack))
         tag->setTrack(*track);
+    SaveFurtherFields(*file->File());
     if (!file->Ref().save())
         throw EAuException("Failed to save tags");
 }

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace TagLib {
+class File;
+}
+
 // Reads and writes the descriptive tags (title, artist, album, genre, year, track) of an
 // audio file through TagLib. Texts and file names are UTF-8. No file stays open between
 // calls: setting the file name reads it, Save opens, writes and closes it again.
@@ -26,6 +30,14 @@ public:
     void SetGenre(const std::string& AValue) { FGenre = AValue; }
     void SetYear(const std::string& AValue) { FYear = AValue; }
     void SetTrack(const std::string& AValue) { FTrack = AValue; }
+    // A CUE sheet kept in the file's tags (a CUESHEET field), as read.
+    const std::string& CueSheet() const { return FCueSheet; }
+    // Album artist, composer, disc number and number of tracks, which Save writes only
+    // when they are not empty, in each format's own fields.
+    void SetAlbumArtist(const std::string& AValue) { FAlbumArtist = AValue; }
+    void SetComposer(const std::string& AValue) { FComposer = AValue; }
+    void SetDisc(const std::string& AValue) { FDisc = AValue; }
+    void SetTrackTotal(const std::string& AValue) { FTrackTotal = AValue; }
 
     // Writes the texts into the file. WMA files are left alone; a year or track that is
     // not a non-negative integer leaves the file's value; an empty text clears its field.
@@ -44,6 +56,7 @@ public:
 
 private:
     void ClearResults();
+    void SaveFurtherFields(TagLib::File& AFile) const;
 
     std::string FFileName;
     std::string FTitle;
@@ -52,6 +65,11 @@ private:
     std::string FGenre;
     std::string FYear;
     std::string FTrack;
+    std::string FCueSheet;
+    std::string FAlbumArtist;
+    std::string FComposer;
+    std::string FDisc;
+    std::string FTrackTotal;
     uint32_t FDuration = 0;
     uint32_t FBitrate = 0;
     bool FValid = false;

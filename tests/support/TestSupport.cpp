@@ -80,6 +80,50 @@ void makeTone(const fs::path& file, double seconds, int rate, int channels,
     ASSERT_EQ(runProgram(argv, &out), 0) << out;
 }
 
+void makeAlbumWav(const fs::path& wav)
+{
+    const TempDir parts;
+    std::vector<std::string> join { "sox" };
+    for (auto [pitch, seconds] :
+        { std::pair { "440", "1.2345" }, { "660", "0.987" }, { "880", "1.1111" } }) {
+        const std::string part = (parts / (std::string(pitch) + ".wav")).string();
+        std::string out;
+        ASSERT_EQ(runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth",
+                                 seconds, "sine", pitch, "vol", "0.5" },
+                      &out),
+            0)
+            << out;
+        join.push_back(part);
+    }
+    join.push_back(wav.string());
+    std::string out;
+    ASSERT_EQ(runProgram(join, &out), 0) << out;
+}
+
+std::string albumSheet(const std::string& audio)
+{
+    return "REM GENRE \"Test Tones\"\n"
+           "REM DATE 2001\n"
+           "REM DISCNUMBER 1\n"
+           "PERFORMER \"The Oscillators\"\n"
+           "TITLE \"Sine Album\"\n"
+           "FILE \""
+        + audio
+        + "\" WAVE\n"
+          "  TRACK 01 AUDIO\n"
+          "    TITLE \"One\"\n"
+          "    INDEX 01 00:00:00\n"
+          "  TRACK 02 AUDIO\n"
+          "    TITLE \"Two\"\n"
+          "    PERFORMER \"A Guest\"\n"
+          "    INDEX 00 00:01:17\n"
+          "    INDEX 01 00:01:50\n"
+          "  TRACK 03 AUDIO\n"
+          "    TITLE \"Three\"\n"
+          "    SONGWRITER \"The Writer\"\n"
+          "    INDEX 01 00:02:16\n";
+}
+
 void runGstLaunch(const std::string& pipeline)
 {
     std::vector<std::string> argv { "gst-launch-1.0", "-q" };

@@ -44,6 +44,13 @@ void encodeAudio(const std::filesystem::path& wav, const std::filesystem::path& 
 // by single spaces (no quoting). Fails the test on error.
 void runGstLaunch(const std::string& pipeline);
 
+// A three-track album made by sox (44.1 kHz, 16 bits, stereo): tones of 440, 660 and
+// 880 Hz whose lengths are not whole CUE frames. Fails the test on error.
+void makeAlbumWav(const std::filesystem::path& wav);
+// Its CUE sheet, naming `audio`: tracks "One", "Two" (with a pregap) and "Three" start
+// at frames 0, 125 and 166, that is at samples 0, 73500 and 97608.
+std::string albumSheet(const std::string& audio);
+
 // Length in seconds of a file as sox decodes it, -1 when it does not decode.
 double decodedSeconds(const std::filesystem::path& file);
 
