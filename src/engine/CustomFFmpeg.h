@@ -89,13 +89,10 @@ public:
     std::shared_ptr<TLoudnessMeter> FLoudnessMeter;
     // Raised after an input is opened and before its streams are probed.
     std::function<void(TCustomFFmpeg* ASender, AVFormatContext* AContext)> FOnBeforeFindStreamInfo;
-    // Video only: the preview picture, and the hooks on pictures and frames before
-    // and after encoding. Audio jobs never raise them.
-    std::function<void(TCustomFFmpeg* ASender, const TPreviewInfo& AInfo)> FOnPreviewBitmap;
-    std::function<void(TCustomFFmpeg* ASender, THookInfo& AInfo)> FOnVideoInputHook;
-    std::function<void(TCustomFFmpeg* ASender, THookInfo& AInfo)> FOnVideoOutputHook;
-    std::function<void(TCustomFFmpeg* ASender, TFrameHookInfo& AInfo)> FOnFrameInputHook;
-    std::function<void(TCustomFFmpeg* ASender, TFrameHookInfo& AInfo)> FOnFrameOutputHook;
+    // The output options ask for hooks on pictures or on frames: copied video, whose
+    // frames are never decoded, cannot have them.
+    bool FVideoHooks = false;
+    bool FFrameHooks = false;
 
     // The preview flags; set from the UI thread at any time.
     void SetPostHook(TPostHook AHook, bool AValue)
