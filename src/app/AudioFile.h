@@ -1,9 +1,12 @@
 #pragma once
 // One entry of the media list.
 
+#include "app/LocalFileName.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct TAudioFile {
@@ -23,6 +26,9 @@ struct TAudioFile {
     QString Genre;
     QString Year;
     QString Track;
+    // The source as it was probed: its whole length and what its file looked like.
+    int64_t ProbedLength = 0;
+    std::optional<TFileStamp> Stamp;
 };
 
 // The media list in display order.

@@ -46,8 +46,9 @@ void TMediaAdder::Add(const QStringList& paths)
             TProbedFile file = probe(path);
             QMetaObject::invokeMethod(
                 this,
-                [this, sequence, file = std::move(file)]() mutable {
-                    Deliver(sequence, std::move(file));
+                [this, sequence, cancelled, file = std::move(file)]() mutable {
+                    if (!cancelled->load())
+                        Deliver(sequence, std::move(file));
                 },
                 Qt::QueuedConnection);
         });
@@ -62,8 +63,23 @@ void TMediaAdder::AddFolder(const QString& folder, const QStringList& masks)
             return;
         const QStringList files = MatchingFilesUnder(folder, masks);
         QMetaObject::invokeMethod(
-            this, [this, folder, files] { FolderFound(folder, files); }, Qt::QueuedConnection);
+            this,
+            [this, folder, files, cancelled] {
+                if (!cancelled->load())
+                    FolderFound(folder, files);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void TMediaAdder::Cancel()
+{
+    FCancelled->store(true);
+    FCancelled = std::make_shared<std::atomic<bool>>(false);
+    FPool.clear();
+    FReady.clear();
+    FNextDelivery = FNextSequence;
+    FPending = 0;
 }
 
 void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
@@ -89,6 +105,7 @@ void TMediaAdder::Flush()
     FFlushQueued = false;
     QElapsedTimer slice;
     slice.start();
+    bool delivered = false;
     while (!FReady.empty() && FReady.begin()->first == FNextDelivery) {
         if (slice.elapsed() >= SliceMilliseconds) {
             FFlushQueued = true;
@@ -98,8 +115,10 @@ void TMediaAdder::Flush()
         auto node = FReady.extract(FReady.begin());
         ++FNextDelivery;
         --FPending;
+        delivered = true;
         emit Probed(node.mapped());
     }
-    if (FPending == 0)
+    // A flush queued before a cancel finds nothing: that adding has ended already.
+    if (FPending == 0 && delivered)
         emit Finished();
 }

@@ -32,6 +32,9 @@ public:
     // Finds the files under a folder that match `masks` (on a worker) and queues them
     // in path order; FolderScanned tells how many there were.
     void AddFolder(const QString& folder, const QStringList& masks);
+    // Drops every file and folder not yet handed back; probes under way finish on
+    // their own and their results are thrown away. Finished is not raised.
+    void Cancel();
     // True while files wait to be probed or delivered.
     bool Busy() const { return FPending > 0; }
 

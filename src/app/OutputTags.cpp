@@ -1,4 +1,5 @@
 #include "app/OutputTags.h"
+#include "app/LocalFileName.h"
 
 #include "media/CoverPicture.h"
 #include "media/TagEditor.h"
@@ -26,5 +27,5 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         return;
     }
     if (TTagEditor::CanSave(output))
-        WriteCoverPicture(output, ReadCoverPicture(AItem.Source.toStdString()));
+        WriteCoverPicture(output, ReadCoverPicture(FileNameBytes(AItem.Source)));
 }
