@@ -2,6 +2,7 @@
 #include "app/LocalFileName.h"
 
 #include "media/CoverPicture.h"
+#include "media/FFLogger.h"
 #include "media/TagEditor.h"
 
 #include <QFileInfo>
@@ -23,7 +24,9 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         editor.SetYear(AItem.Year.toStdString());
         editor.SetTrack(AItem.Track.toStdString());
         editor.Save();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The conversion itself succeeded; the file keeps the tags it was written with.
+        GetLogger().Log(nullptr, llWarning, "Tags not written to %s: %s", output, e.what());
         return;
     }
     if (TTagEditor::CanSave(output))
