@@ -25,11 +25,15 @@ _quaverly_cli()
         --repeat)
             COMPREPLY=($(compgen -W "none stop loop pause rewind" -- "$cur"))
             return ;;
+        --mix)
+            COMPREPLY=($(compgen -W "break repeat silence" -- "$cur"))
+            return ;;
         -i | -o)
             _filedir
             return ;;
         --profile | --bitrate | --rate | --channels | --volume | -j | --start | --duration | \
-            --seek-at | --ext | --encoding | -I | -O | --title | --artist | --album | --genre | --year | --track)
+            --seek-at | --ext | --encoding | -I | -O | --title | --artist | --album | --genre | --year | \
+            --track | --tags-from | --normalize)
             return ;;
     esac
 
@@ -44,7 +48,7 @@ _quaverly_cli()
 
     local options
     case $command in
-        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --whole --encoding --help" ;;
+        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --join --mix --tags-from --replaygain --normalize --whole --encoding --help" ;;
         play) options="--start --duration --repeat --volume --seek-at --help" ;;
         probe) options="--encoding --help" ;;
         job) options="-i -I -o -O --help" ;;

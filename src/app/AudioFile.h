@@ -1,10 +1,13 @@
 #pragma once
 // One entry of the media list.
 
+#include "app/LocalFileName.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct TAudioFile {
@@ -35,6 +38,9 @@ struct TAudioFile {
     QByteArray SheetEncoding;
 
     bool IsAlbumTrack() const { return !Sheet.isEmpty(); }
+    // The source as it was probed: its whole length and what its file looked like.
+    int64_t ProbedLength = 0;
+    std::optional<TFileStamp> Stamp;
 };
 
 // The media list in display order.

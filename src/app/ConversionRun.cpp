@@ -3,6 +3,7 @@
 #include "app/ConversionRun.h"
 
 #include "app/EventsLog.h"
+#include "app/LocalFileName.h"
 #include "app/OutputNames.h"
 
 #include <QDir>
@@ -307,7 +308,7 @@ bool TConversionRun::SetUpItemJob(int AItem)
     const TAudioFile& item = FItems[static_cast<size_t>(AItem)];
     TInputOptions& input = InputOptionsList[static_cast<size_t>(AItem)];
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
-    input.FileName = Utf8(item.Source);
+    input.FileName = FileNameBytes(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
     // A length the decoder could not tell gives no limit rather than a negative one.
     const int64_t length = item.TimeEnd - item.TimeStart;

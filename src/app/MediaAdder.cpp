@@ -48,8 +48,9 @@ void TMediaAdder::Add(const QStringList& paths)
             std::vector<TProbedFile> entries = ProbeListEntries(path, probe, split);
             QMetaObject::invokeMethod(
                 this,
-                [this, sequence, entries = std::move(entries)]() mutable {
-                    Deliver(sequence, std::move(entries));
+                [this, sequence, cancelled, entries = std::move(entries)]() mutable {
+                    if (!cancelled->load())
+                        Deliver(sequence, std::move(entries));
                 },
                 Qt::QueuedConnection);
         });
@@ -64,8 +65,23 @@ void TMediaAdder::AddFolder(const QString& folder, const QStringList& masks)
             return;
         const QStringList files = WithoutSheetAudio(MatchingFilesUnder(folder, masks));
         QMetaObject::invokeMethod(
-            this, [this, folder, files] { FolderFound(folder, files); }, Qt::QueuedConnection);
+            this,
+            [this, folder, files, cancelled] {
+                if (!cancelled->load())
+                    FolderFound(folder, files);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void TMediaAdder::Cancel()
+{
+    FCancelled->store(true);
+    FCancelled = std::make_shared<std::atomic<bool>>(false);
+    FPool.clear();
+    FReady.clear();
+    FNextDelivery = FNextSequence;
+    FPending = 0;
 }
 
 void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
@@ -91,6 +107,7 @@ void TMediaAdder::Flush()
     FFlushQueued = false;
     QElapsedTimer slice;
     slice.start();
+    bool delivered = false;
     while (!FReady.empty() && FReady.begin()->first == FNextDelivery) {
         if (slice.elapsed() >= SliceMilliseconds) {
             FFlushQueued = true;
@@ -100,9 +117,11 @@ void TMediaAdder::Flush()
         auto node = FReady.extract(FReady.begin());
         ++FNextDelivery;
         --FPending;
+        delivered = true;
         for (const TProbedFile& entry : node.mapped())
             emit Probed(entry);
     }
-    if (FPending == 0)
+    // A flush queued before a cancel finds nothing: that adding has ended already.
+    if (FPending == 0 && delivered)
         emit Finished();
 }

@@ -35,6 +35,9 @@ public:
     // in path order, leaving out the audio files that a sheet among them names;
     // FolderScanned tells how many there were.
     void AddFolder(const QString& folder, const QStringList& masks);
+    // Drops every file and folder not yet handed back; probes under way finish on
+    // their own and their results are thrown away. Finished is not raised.
+    void Cancel();
     // True while files wait to be probed or delivered.
     bool Busy() const { return FPending > 0; }
     // Applies to the files queued from then on.

@@ -1,5 +1,6 @@
 #include "app/MediaList.h"
 
+#include "app/LocalFileName.h"
 #include "app/MediaProbe.h"
 #include "app/SizeEstimate.h"
 
@@ -21,7 +22,7 @@ QString DestinationTitleOf(const QString& fileName)
 int TMediaList::Add(const TProbedFile& file, int profileIndex, bool joinedOrMixed)
 {
     TAudioFile item = file.Item;
-    item.SourceTitleExt = QFileInfo(item.Source).fileName();
+    item.SourceTitleExt = ShownFileName(QFileInfo(item.Source).fileName());
     // While joined or mixed every item shares one output title, taken as it stands.
     // A track of an album image comes with its range and its title.
     if (joinedOrMixed && !FItems.empty())
@@ -144,6 +145,33 @@ bool TMediaList::SetTrimRange(int index, int64_t start, int64_t end)
     EstimateSize(index);
     ItemsChanged(index, index);
     return true;
+}
+
+std::vector<int> TMediaList::ChangedSources() const
+{
+    std::vector<int> changed;
+    for (int i = 0; i < Count(); ++i) {
+        const TAudioFile& item = FItems[static_cast<size_t>(i)];
+        const std::optional<TFileStamp> now = FileStampOf(item.Source);
+        if (item.Stamp && now && *now != *item.Stamp)
+            changed.push_back(i);
+    }
+    return changed;
+}
+
+void TMediaList::TakeProbe(int index, const TProbedFile& file)
+{
+    if (!IsIndex(index) || !file.Loaded)
+        return;
+    TAudioFile& item = FItems[static_cast<size_t>(index)];
+    if (item.TimeEnd == item.ProbedLength) {
+        item.TimeEnd = file.Item.ProbedLength;
+        item.TrimmedLength = item.TimeEnd - item.TimeStart;
+    }
+    item.ProbedLength = file.Item.ProbedLength;
+    item.Stamp = file.Item.Stamp;
+    EstimateSize(index);
+    ItemsChanged(index, index);
 }
 
 QString TMediaList::FormatExt(int index) const

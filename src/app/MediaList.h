@@ -73,6 +73,13 @@ public:
     // The typed trim range; false, and nothing changes, when end comes before start.
     bool SetTrimRange(int index, int64_t start, int64_t end);
 
+    // The items whose source file changed (size or modification time) since it was
+    // probed.
+    std::vector<int> ChangedSources() const;
+    // Takes a new probe of the item's source: its stamp and length; an end that was not
+    // trimmed follows the new length.
+    void TakeProbe(int index, const TProbedFile& file);
+
     // The output extension of the item's profile; empty without a valid profile.
     QString FormatExt(int index) const;
     const TProfiles& Profiles() const { return FProfiles; }

@@ -1,4 +1,5 @@
 #include "app/MediaProbe.h"
+#include "app/LocalFileName.h"
 
 #include "media/FFDecoder.h"
 #include "media/TagEditor.h"
@@ -19,7 +20,7 @@ void readTags(TProbedFile& file)
     TAudioFile& item = file.Item;
     try {
         TTagEditor tags;
-        tags.SetFileName(item.Source.toStdString());
+        tags.SetFileName(FileNameBytes(item.Source));
         item.Title = QString::fromStdString(tags.Title());
         item.Artist = QString::fromStdString(tags.Artist());
         item.Album = QString::fromStdString(tags.Album());
@@ -40,13 +41,21 @@ TProbedFile ProbeMediaFile(const QString& path)
 {
     TProbedFile file;
     file.Item.Source = path;
+    // A named pipe or a device would block the probe, and the program's end with it.
+    if (!IsRegularFile(path)) {
+        file.ErrorText = QStringLiteral("not a regular file: ") + ShownFileName(path);
+        return file;
+    }
+    // Taken before reading: a file that grows meanwhile is probed again before converting.
+    file.Item.Stamp = FileStampOf(path);
     try {
         TFFDecoder decoder;
-        if (!decoder.LoadFile(path.toStdString())) {
+        if (!decoder.LoadFile(FileNameBytes(path))) {
             file.ErrorText = QString::fromStdString(decoder.LastErrMsg());
             return file;
         }
         file.Item.TrimmedLength = decoder.FileStreamInfo().Duration;
+        file.Item.ProbedLength = file.Item.TrimmedLength;
         decoder.CloseFile();
     } catch (const std::exception& e) {
         file.ErrorText = QString::fromUtf8(e.what());

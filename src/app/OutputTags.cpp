@@ -1,4 +1,5 @@
 #include "app/OutputTags.h"
+#include "app/LocalFileName.h"
 
 #include "media/CoverPicture.h"
 #include "media/FFLogger.h"
@@ -33,5 +34,5 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         return;
     }
     if (TTagEditor::CanSave(output))
-        WriteCoverPicture(output, ReadCoverPicture(AItem.Source.toStdString()));
+        WriteCoverPicture(output, ReadCoverPicture(FileNameBytes(AItem.Source)));
 }

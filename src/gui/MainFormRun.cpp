@@ -3,6 +3,8 @@
 #include "gui/MainForm.h"
 
 #include "app/DesktopNotifier.h"
+#include "app/EventsLog.h"
+#include "app/TimeText.h"
 #include "gui/ConvForm.h"
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
@@ -130,9 +132,26 @@ void TMainForm::ConvertButtonClick()
         conv->SetRun(Run.get());
     // A rename still being typed belongs to the run.
     edDestinationTitleExit();
+    if (!Run->UnderWay())
+        ProbeChangedFiles();
     Run->ConvertButtonClick();
     // A run that did not start lists what arrived while it was being set up.
     AddHeldFiles();
+}
+
+void TMainForm::ProbeChangedFiles()
+{
+    for (const int index : State.AudioFiles.ChangedSources()) {
+        const QString source = State.AudioFiles[static_cast<size_t>(index)].Source;
+        const TProbedFile file = ProbeMediaFile(source);
+        if (!file.Loaded)
+            continue; // its job will say what is wrong with it
+        State.AudioFiles.TakeProbe(index, file);
+        EventsLog().AddTimed(QStringLiteral("-> File %1 changed since it was added; probed "
+                                            "again, it is %2 long.")
+                                 .arg(source, FormatTime(file.Item.ProbedLength)));
+    }
+    ShowSelectedTrimRange();
 }
 
 void TMainForm::PauseBtnClick()

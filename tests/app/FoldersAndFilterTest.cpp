@@ -41,7 +41,8 @@ TEST(Folders, TempFallsBackToTheProgramFolder)
 TEST(OpenDialogFilter, BuiltFromBothTablesInOrder)
 {
     const QString filter = BuildOpenDialogFilter();
-    EXPECT_TRUE(filter.startsWith("All Supported Formats|*.aac;*.ac3;*.ape;"));
+    EXPECT_TRUE(
+        filter.startsWith("All Supported Formats|*.aac;*.ac3;*.aiff; *.aif; *.aifc;*.ape;"));
     EXPECT_TRUE(filter.contains("*.wma;*.mod;*.mts; *.ts; *m2ts; *.tp;*.avi;"));
     EXPECT_TRUE(filter.contains("*.nsv;*.vob;|Audio Formats|*.aac;"));
     EXPECT_TRUE(filter.contains("*.wma;|Video Formats|*.mod;"));
@@ -49,20 +50,20 @@ TEST(OpenDialogFilter, BuiltFromBothTablesInOrder)
     EXPECT_TRUE(filter.contains("|Windows Media Audio (*.wma)|*.wma;|MOD files (*.mod)|*.mod;"));
     EXPECT_TRUE(filter.contains("|Raw h.264 video files (*.h.264)|*.h.264;"));
     EXPECT_TRUE(filter.endsWith("|Video Object files (*.vob)|*.vob;"));
-    EXPECT_EQ(filter.count('|'), 2 * (3 + 18 + 17) - 1);
+    EXPECT_EQ(filter.count('|'), 2 * (3 + 22 + 19) - 1);
 }
 
 TEST(OpenDialogFilter, DialogSyntaxKeepsGroupsAndMasks)
 {
     const QStringList groups = ToDialogFilter(BuildOpenDialogFilter()).split(";;");
-    ASSERT_EQ(groups.size(), 3 + 18 + 17);
+    ASSERT_EQ(groups.size(), 3 + 22 + 19);
     EXPECT_TRUE(groups[0].startsWith("All Supported Formats (*.aac *.ac3 "));
     EXPECT_TRUE(groups[0].endsWith(" *.nsv *.vob)"));
-    EXPECT_EQ(groups[0].count('*'), 18 + 26);
+    EXPECT_EQ(groups[0].count('*'), 26 + 28);
     EXPECT_TRUE(groups[2].startsWith("Video Formats (*.mod *.mts *.ts *m2ts *.tp *.avi"));
     EXPECT_EQ(groups[3], "Advanced Audio Coding (*.aac)");
-    EXPECT_EQ(groups[22], "High-definition files (*.mts *.ts *m2ts *.tp)");
-    EXPECT_EQ(groups[35], "Raw h.264 video files (*.h.264)");
+    EXPECT_EQ(groups[26], "High-definition files (*.mts *.ts *m2ts *.tp)");
+    EXPECT_EQ(groups[41], "Raw h.264 video files (*.h.264)");
 }
 
 TEST(Folders, DataIsFoundBesideTheProgramOrInTheInstallTree)
