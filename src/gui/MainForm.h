@@ -262,6 +262,8 @@ private:
     void FFPlayerPosition(int64_t APTS);
     void FFPlayerState(TPlayState AState);
     void VideoTrackBarLastChange();
+    void SeekToTrackBar();
+    void ShowPlayState();
 
     void LoadSkin();
     void LoadSkinPictures();
