@@ -4,6 +4,7 @@
 
 #include "app/EventsLog.h"
 #include "app/OutputNames.h"
+#include "app/RunFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kMaxJoinedFiles = 20;
 
 const TProfile& NoProfile()
 {
@@ -179,7 +178,8 @@ bool TConversionRun::CanStart()
     const TAudioFiles& items = FHost.AudioFiles();
     if (items.empty())
         return false;
-    if (FFlags.JoinAllMusic && items.size() >= kMaxJoinedFiles) {
+    const int limit = FHost.Options().MaxJoinedFiles;
+    if (FFlags.JoinAllMusic && limit > 0 && items.size() > static_cast<size_t>(limit)) {
         FHost.ShowWarning(QStringLiteral("Cannot merge more than 20 files."));
         return false;
     }
@@ -219,7 +219,6 @@ void TConversionRun::BeginPhase(TRunKind AKind)
     OutputOptionsList.assign(FItems.size(), TOutputOptions {});
     FTaskItems.clear();
     FTargets.clear();
-    FTargetsBefore.clear();
     FShares.clear();
     FOutcomes.clear();
     FEnded.clear();
@@ -230,8 +229,7 @@ void TConversionRun::BeginPhase(TRunKind AKind)
 bool TConversionRun::MakeIntermediateFolder()
 {
     QDir().mkpath(FTempFolder);
-    FIntermediateFolder
-        = std::make_unique<QTemporaryDir>(FTempFolder + QStringLiteral("/run-XXXXXX"));
+    FIntermediateFolder = NewRunFolder(FTempFolder);
     if (FIntermediateFolder->isValid())
         return true;
     FSetUpError
@@ -268,10 +266,6 @@ void TConversionRun::AssignTargets()
         QString target = FKind == rkPlain
             ? taken.Claim(FOutputFolder, item.DestinationTitle, ProfileOf(k).FormatExt)
             : IntermediateFile(k);
-        const QFileInfo before(target);
-        FTargetsBefore.push_back(before.exists()
-                ? std::optional<int64_t>(before.lastModified().toMSecsSinceEpoch())
-                : std::nullopt);
         FTargets.push_back(std::move(target));
     }
 }

@@ -11,6 +11,9 @@ struct TRunOptions {
     bool ShutDownComputer = false;
     // "Parallel jobs": 1 converts the items one after another, in list order.
     int ParallelJobs = DefaultParallelJobs();
+    // A join of more files than this is refused ("Cannot merge more than 20 files.");
+    // 0 for no limit. Not kept in the settings store.
+    int MaxJoinedFiles = 19;
 
     // The number of cores.
     static int DefaultParallelJobs();

@@ -79,11 +79,14 @@ bool probeFile(TFFDecoder& decoder, const std::string& file)
 
 int runProbe(const CommandArgs& args)
 {
-    if (args.empty()) {
+    // "--" ends the options: every word after it is a file.
+    const bool optionsEnded = !args.empty() && args[0] == "--";
+    const CommandArgs files(args.begin() + (optionsEnded ? 1 : 0), args.end());
+    if (files.empty()) {
         printUsage(stderr);
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
+    if (!optionsEnded && (files[0] == "--help" || files[0] == "-h")) {
         printUsage(stdout);
         return 0;
     }
@@ -93,7 +96,7 @@ int runProbe(const CommandArgs& args)
         return 1;
     }
     bool allOpened = true;
-    for (const std::string& file : args)
+    for (const std::string& file : files)
         allOpened = probeFile(decoder, file) && allOpened;
     return allOpened ? 0 : 1;
 }
