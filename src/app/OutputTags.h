@@ -5,6 +5,6 @@
 #include <QString>
 
 // Writes the item's six tag texts into a converted file and carries the front cover of
-// the item's source into it when the file's type can hold one. Failures are skipped:
-// a file that cannot be tagged keeps the tags the conversion gave it.
+// the item's source into it when the file's type can hold one. A file that cannot be
+// tagged keeps the tags the conversion gave it, and the failure is logged as a warning.
 void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem);

@@ -262,6 +262,8 @@ private:
     void FFPlayerPosition(int64_t APTS);
     void FFPlayerState(TPlayState AState);
     void VideoTrackBarLastChange();
+    void SeekToTrackBar();
+    void ShowPlayState();
 
     void LoadSkin();
     void LoadSkinPictures();
@@ -311,6 +313,9 @@ public:
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
+    // Loudness (MainFormLoudness.cpp): ReplayGain tags, or normalising instead.
+    QMenu* ReplayGain1 = nullptr;
+    QAction* NormalizeLoudness1 = nullptr;
     // Announces a run that ends while the window is in the background; outlives the run.
     std::unique_ptr<TDesktopNotifier> Notifier;
     // Ends before the encoder: a run stops its jobs when it goes.
@@ -325,6 +330,8 @@ public slots:
 private:
     void SetUpRun();
     void BuildOptionsMenu();
+    void BuildLoudnessMenu(QMenu* AMenu);
+    void NormalizeLoudness1Click(bool AChecked);
 
     // Join and mix (MainFormJoinMix.cpp).
 public:
