@@ -65,22 +65,25 @@ TEST(ConvertCommandTest, ListsTheCatalogueAndRefusesBadUsage)
     ASSERT_EQ(runProgram(convertArgs(dir, { "--list-profiles" }), &out), 0);
     EXPECT_TRUE(std::regex_search(out, std::regex("^0  MP3")));
     EXPECT_TRUE(std::regex_search(out, std::regex("\n4  FLAC")));
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
-             {}, // no file
-             { "--profile", "nosuch", "x.wav" }, // unknown profile
-             { "--bitrate", "100k", "x.wav" }, // not among the profile's choices
-             { "--rate", "12345", "x.wav" },
-             { "--channels", "7", "x.wav" },
-             { "--volume", "-5", "x.wav" },
-             { "-j", "0", "x.wav" },
-             { "--frobnicate", "1", "x.wav" },
-             { "--join", "--mix", "break", "x.wav" },
-             { "--mix", "loud", "x.wav" },
-             { "--tags-from", "1", "x.wav" }, // neither joined nor mixed
-             { "--join", "--tags-from", "2", "x.wav" }, // no second file
-         }) {
+    for (const std::vector<std::string>& words :
+        std::vector<std::vector<std::string>> {
+            {}, // no file
+            { "--profile", "nosuch", "x.wav" }, // unknown profile
+            { "--bitrate", "100k", "x.wav" }, // not among the profile's choices
+            { "--rate", "12345", "x.wav" }, { "--channels", "7", "x.wav" },
+            { "--volume", "-5", "x.wav" }, { "-j", "0", "x.wav" }, { "--frobnicate", "1", "x.wav" },
+            { "--join", "--mix", "break", "x.wav" }, { "--mix", "loud", "x.wav" },
+            { "--tags-from", "1", "x.wav" }, // neither joined nor mixed
+            { "--join", "--tags-from", "2", "x.wav" }, // no second file
+            { "--outdir", (dir / "a file").string(), "x.wav" }, // not a folder
+            { "--outdir", (dir / "a file" / "sub").string(), "x.wav" }, // cannot be made
+        }) {
+        testsupport::writeFile(dir / "a file", "kept");
         EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 2) << out;
+        EXPECT_TRUE(testsupport::readFile(dir / "a file") == "kept");
     }
+    // Nor was an output folder made elsewhere.
+    EXPECT_FALSE(fs::exists(dir / "Documents"));
 }
 
 // Ctrl+C stops the run: finished files stay and decode, a stopped one writes nothing
