@@ -5,6 +5,7 @@
 #include "app/EventsLog.h"
 #include "app/LocalFileName.h"
 #include "app/OutputNames.h"
+#include "app/RunFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,8 +14,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kMaxJoinedFiles = 20;
 
 const TProfile& NoProfile()
 {
@@ -190,7 +189,8 @@ bool TConversionRun::CanStart()
     const TAudioFiles& items = FHost.AudioFiles();
     if (items.empty())
         return false;
-    if (FFlags.JoinAllMusic && items.size() >= kMaxJoinedFiles) {
+    const int limit = FHost.Options().MaxJoinedFiles;
+    if (FFlags.JoinAllMusic && limit > 0 && items.size() > static_cast<size_t>(limit)) {
         FHost.ShowWarning(QStringLiteral("Cannot merge more than 20 files."));
         return false;
     }
@@ -244,7 +244,6 @@ void TConversionRun::BeginPhase(TRunKind AKind)
         OutputOptionsList[k].LoudnessMeter = FLoudness.Meter(static_cast<int>(k));
     FTaskItems.clear();
     FTargets.clear();
-    FTargetsBefore.clear();
     FShares.clear();
     FOutcomes.clear();
     FEnded.clear();
@@ -255,8 +254,7 @@ void TConversionRun::BeginPhase(TRunKind AKind)
 bool TConversionRun::MakeIntermediateFolder()
 {
     QDir().mkpath(FTempFolder);
-    FIntermediateFolder
-        = std::make_unique<QTemporaryDir>(FTempFolder + QStringLiteral("/run-XXXXXX"));
+    FIntermediateFolder = NewRunFolder(FTempFolder);
     if (FIntermediateFolder->isValid())
         return true;
     FSetUpError
@@ -295,10 +293,6 @@ void TConversionRun::AssignTargets()
         QString target = FKind == rkPlain
             ? taken.Claim(FOutputFolder, item.DestinationTitle, ProfileOf(k).FormatExt)
             : IntermediateFile(k);
-        const QFileInfo before(target);
-        FTargetsBefore.push_back(before.exists()
-                ? std::optional<int64_t>(before.lastModified().toMSecsSinceEpoch())
-                : std::nullopt);
         FTargets.push_back(std::move(target));
     }
 }

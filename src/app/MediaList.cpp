@@ -19,6 +19,15 @@ QString DestinationTitleOf(const QString& fileName)
     return dot > 0 ? fileName.left(dot) : fileName;
 }
 
+QString DestinationTitleProblem(const QString& title)
+{
+    const bool onlyDots = !title.isEmpty() && title.count(QLatin1Char('.')) == title.size();
+    if (title.contains(QLatin1Char('/')) || onlyDots)
+        return QStringLiteral("A destination file name cannot hold \"/\" or be \".\" or "
+                              "\"..\": the file is written into the output folder.");
+    return {};
+}
+
 int TMediaList::Add(const TProbedFile& file, int profileIndex, bool joinedOrMixed)
 {
     TAudioFile item = file.Item;
@@ -119,19 +128,20 @@ int TMediaList::MoveDown(int index)
     return index + 1;
 }
 
-void TMediaList::SetDestinationTitle(int index, const QString& text, bool joinedOrMixed)
+bool TMediaList::SetDestinationTitle(int index, const QString& text, bool joinedOrMixed)
 {
-    if (!IsIndex(index))
-        return;
+    if (!IsIndex(index) || !DestinationTitleProblem(text).isEmpty())
+        return false;
     const QString title = text.isEmpty() ? QStringLiteral(" ") : text;
     if (joinedOrMixed) {
         for (TAudioFile& item : FItems)
             item.DestinationTitle = title;
         ItemsChanged();
-        return;
+        return true;
     }
     FItems[static_cast<size_t>(index)].DestinationTitle = title;
     ItemsChanged(index, index);
+    return true;
 }
 
 bool TMediaList::SetTrimRange(int index, int64_t start, int64_t end)

@@ -68,8 +68,9 @@ public:
     int MoveDown(int index);
 
     // The "Save as:" rule: an empty text is stored as one blank; while the list is set
-    // to be joined or mixed every item takes the title.
-    void SetDestinationTitle(int index, const QString& text, bool joinedOrMixed);
+    // to be joined or mixed every item takes the title. A title that
+    // DestinationTitleProblem refuses changes nothing and gives false.
+    bool SetDestinationTitle(int index, const QString& text, bool joinedOrMixed);
     // The typed trim range; false, and nothing changes, when end comes before start.
     bool SetTrimRange(int index, int64_t start, int64_t end);
 
@@ -101,3 +102,7 @@ private:
 // The output file name without folder and extension for a source file name: the name
 // without the text from its last "." (a leading dot does not start an extension).
 QString DestinationTitleOf(const QString& fileName);
+
+// Why a typed destination title cannot be used, empty when it can: an output stays
+// inside the output folder, so a title names no folder ("/") and is not "." or "..".
+QString DestinationTitleProblem(const QString& title);

@@ -25,6 +25,9 @@ struct TRunOptions {
     std::optional<double> NormalizeLoudness;
     // "Split files with an embedded CUE sheet into tracks"
     bool SplitEmbeddedSheets = true;
+    // A join of more files than this is refused ("Cannot merge more than 20 files.");
+    // 0 for no limit. Not kept in the settings store.
+    int MaxJoinedFiles = 19;
 
     // The number of cores.
     static int DefaultParallelJobs();

@@ -12,6 +12,7 @@
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SheetItems.h"
 #include "app/SheetText.h"
+#include "cli/StopSignals.h"
 #include "media/FFLogger.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -28,13 +28,10 @@
 namespace {
 
 constexpr int exitUsage = 2;
-constexpr int exitInterrupted = 130;
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int)
+bool interrupted()
 {
-    interrupted = 1;
+    return TStopSignals::Caught() != 0;
 }
 
 void printUsage(std::FILE* out)
@@ -68,8 +65,9 @@ void printUsage(std::FILE* out)
         "the first track becomes a track 0. A sheet is read in the character encoding\n"
         "found in its text, or in ENC (WINDOWS-1251, SHIFT_JIS, GB18030...) when given.\n"
         "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
-        "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
-        "stay; no partial file is left).\n");
+        "still converted), 2 for a usage error, 128 + the signal's number when stopped\n"
+        "by SIGINT (Ctrl+C: 130), SIGTERM, SIGHUP or SIGPIPE (finished files stay; a\n"
+        "stopped file is not written and an earlier file of its name stays as it was).\n");
 }
 
 struct TConvertArgs {
@@ -147,6 +145,12 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
         if (word == "--help" || word == "-h") {
             AConvert.help = true;
             return true;
+        }
+        // The end of the options: every word after it is a file.
+        if (word == "--") {
+            for (size_t f = i + 1; f < AArgs.size(); ++f)
+                AConvert.files << QString::fromStdString(AArgs[f]);
+            break;
         }
         if (word == "--list-profiles" || word == "--join") {
             (word == "--join" ? AConvert.join : AConvert.listProfiles) = true;
@@ -309,6 +313,8 @@ public:
         options.ParallelJobs = FJobs;
         options.ReplayGain = FReplayGain;
         options.NormalizeLoudness = FNormalize;
+        // The engine joins any number of files.
+        options.MaxJoinedFiles = 0;
         return options;
     }
     void ShowWarning(const QString& AText) override
@@ -380,7 +386,7 @@ int tagsItem(const TConvertArgs& AConvert, const TMediaList& AList)
     return -1;
 }
 
-// Runs the conversion; Ctrl+C stops it. Returns the run's summary.
+// Runs the conversion; a stop signal stops it. Returns the run's summary.
 TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
 {
     std::optional<TRunSummary> summary;
@@ -399,7 +405,12 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
             const QString output = !combined  ? ARun.TargetOf(AItem)
                 : ARun.Kind() == rkJoinSecond ? ARun.JoinOutputFile()
                                               : ARun.MixOutputFile();
-            if (AOutcome == joConverted)
+            // A first phase's outputs are intermediate files, removed at the end.
+            const bool firstPhase = ARun.Kind() == rkJoinFirst || ARun.Kind() == rkMixFirst;
+            if (AOutcome == joConverted && firstPhase)
+                std::printf("%s: %s\n", ARun.Kind() == rkJoinFirst ? "joined" : "mixed",
+                    qPrintable(source));
+            else if (AOutcome == joConverted)
                 std::printf("done: %s -> %s\n", qPrintable(source), qPrintable(output));
             else if (AOutcome == joFailed)
                 std::printf("failed: %s: %s\n", qPrintable(source), qPrintable(AMessage));
@@ -409,7 +420,7 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
         });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (interrupted && ARun.Running())
+        if (interrupted() && ARun.Running())
             ARun.StopBtnClick();
     });
     watch.start(50);
@@ -460,15 +471,21 @@ int runConvert(const CommandArgs& args)
         return 1;
     }
     const QString outdir = options.outdir.isEmpty() ? DefaultOutputFolder() : options.outdir;
-    QDir().mkpath(outdir);
-    // From here on Ctrl+C stops the work instead of killing the process.
-    std::signal(SIGINT, onInterrupt);
+    // Never somewhere else than asked: a folder that cannot be had is a usage error.
+    if (!QFileInfo(outdir).isDir() && !QDir().mkpath(outdir)) {
+        std::fprintf(stderr, "quaverly-cli convert: cannot use %s as the output folder: %s\n",
+            qPrintable(outdir),
+            QFileInfo::exists(outdir) ? "it is not a folder" : "it cannot be created");
+        return exitUsage;
+    }
+    // From here on a signal stops the work instead of killing the process, so that no
+    // temporary or intermediate file is left behind.
+    TStopSignals stopSignals;
     TMediaList list(profiles);
     const int refused = listFiles(list, options, profile);
     TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options);
     bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
-    run.SetDiscardStoppedOutputs(true);
     TJoinMixPhases phases(run, [](const QString& ALine) {
         GetLogger().Log(nullptr, llInfo, ALine.toUtf8().toStdString());
     });
@@ -479,14 +496,22 @@ int runConvert(const CommandArgs& args)
         const int marked = tagsItem(options, list);
         (join ? list.JoinTagsIndex : list.MixTagsIndex) = marked;
     }
-    const TRunSummary summary = list.empty() || interrupted ? TRunSummary {} : convert(run, host);
-    std::signal(SIGINT, SIG_DFL);
+    // A join or a mix combines every file given or none.
+    if ((join || mix) && refused > 0) {
+        std::printf("0 converted, %d failed\n", refused);
+        std::fflush(stdout);
+        std::fprintf(stderr, "quaverly-cli convert: nothing was %s: %s\n",
+            join ? "joined" : "mixed",
+            refused == 1 ? "a file could not be read" : "files could not be read");
+        return 1;
+    }
+    const TRunSummary summary = list.empty() || interrupted() ? TRunSummary {} : convert(run, host);
 
     std::printf("%d converted, %d failed", summary.Converted, summary.Failed + refused);
     if (summary.Stopped)
         std::printf(", stopped");
     std::printf("\n");
-    if (interrupted)
-        return exitInterrupted;
+    if (interrupted())
+        return TStopSignals::ExitStatus();
     return summary.Failed + refused > 0 || summary.Converted == 0 ? 1 : 0;
 }

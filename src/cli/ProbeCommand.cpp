@@ -110,28 +110,38 @@ bool probeFile(TFFDecoder& decoder, const std::string& file, const QByteArray& e
 
 int runProbe(const CommandArgs& args)
 {
-    if (args.empty()) {
+    CommandArgs files;
+    QByteArray encoding;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            files.push_back(word);
+        } else if (word == "--") {
+            // "--" ends the options: every word after it is a file.
+            optionsEnded = true;
+        } else if (word == "--help" || word == "-h") {
+            printUsage(stdout);
+            return 0;
+        } else if (word == "--encoding" && i + 1 < args.size()) {
+            encoding = QByteArray::fromStdString(args[++i]);
+        } else {
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    if (files.empty()) {
         printUsage(stderr);
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-        printUsage(stdout);
-        return 0;
+    if (!encoding.isEmpty() && !IsKnownEncoding(encoding)) {
+        std::fprintf(stderr, "quaverly-cli probe: unknown encoding %s\n", encoding.constData());
+        return 2;
     }
     TFFDecoder decoder;
     if (!decoder.LoadAVLib({})) {
         std::fprintf(stderr, "quaverly-cli: %s\n", decoder.LastErrMsg().c_str());
         return 1;
-    }
-    CommandArgs files = args;
-    QByteArray encoding;
-    if (files.size() > 1 && files[0] == "--encoding") {
-        encoding = QByteArray::fromStdString(files[1]);
-        files.erase(files.begin(), files.begin() + 2);
-        if (files.empty() || !IsKnownEncoding(encoding)) {
-            std::fprintf(stderr, "quaverly-cli probe: unknown encoding or no FILE\n");
-            return 2;
-        }
     }
     bool allOpened = true;
     for (const std::string& file : files)

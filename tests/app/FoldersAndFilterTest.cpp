@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ TEST(Folders, DocumentsFoldersAreCreatedUnderAFreshHome)
     EXPECT_TRUE(fs::is_directory(base / "Temp"));
     // Existing folders are simply kept.
     EXPECT_TRUE(CreateDocumentFolders());
-}
-
-TEST(Folders, TempFallsBackToTheProgramFolder)
-{
-    ScratchHome home;
-    fs::create_directories(home / "Documents");
-    testsupport::writeFile(home / "Documents/Larkspire", "a file in the way");
-    EXPECT_FALSE(CreateDocumentFolders());
-    SetProgramFolder("/opt/quaverly");
-    EXPECT_EQ(PrepareTempFolder(), "/opt/quaverly");
-    EXPECT_EQ(SkinFolder(), "/opt/quaverly/skin-charm");
-    EXPECT_EQ(CatalogueFile(), "/opt/quaverly/quaverly-profiles/formats.dat");
-    SetProgramFolder(QString());
 }
 
 TEST(OpenDialogFilter, BuiltFromBothTablesInOrder)
@@ -89,15 +77,33 @@ TEST(Folders, DataIsFoundBesideTheProgramOrInTheInstallTree)
     SetProgramFolder(QString());
 }
 
-TEST(Folders, AnInstalledProgramNeverFallsBackToItsOwnFolder)
+// Without the documents' Temp folder, intermediate files go to the user's cache, then to
+// the system's temporary folder: never beside the program, built or installed.
+TEST(Folders, TempNeverFallsBackToTheProgramFolder)
 {
     ScratchHome home;
     fs::create_directories(home / "Documents");
     testsupport::writeFile(home / "Documents/Larkspire", "a file in the way");
+    EXPECT_FALSE(CreateDocumentFolders());
+    const QString cache
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/quaverly";
+    if (!cache.startsWith(QString::fromStdString(home.path().string())))
+        GTEST_SKIP() << "XDG_CACHE_HOME points outside the scratch home";
     TempDir tree;
     fs::create_directories(tree / "bin");
     fs::create_directories(tree / "share/quaverly");
-    SetProgramFolder(QString::fromStdString((tree / "bin").string()));
+    for (const char* layout : { "installed", "built" }) {
+        SCOPED_TRACE(layout);
+        if (layout == std::string("built"))
+            fs::create_directories(tree / "bin/quaverly-profiles");
+        SetProgramFolder(QString::fromStdString((tree / "bin").string()));
+        EXPECT_EQ(PrepareTempFolder(), cache);
+        EXPECT_TRUE(QDir(cache).exists());
+        fs::remove(cache.toStdString());
+    }
+    // No cache folder either.
+    fs::remove_all(cache.toStdString());
+    testsupport::writeFile(cache.toStdString(), "a file in the way");
     EXPECT_EQ(PrepareTempFolder(), QDir::tempPath());
     SetProgramFolder(QString());
 }

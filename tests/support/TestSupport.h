@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -26,6 +27,35 @@ private:
 // Runs a program with arguments (no shell); returns its exit status, -1 if it could
 // not run. Standard output and error are captured into `output` when given.
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// A program started with arguments (no shell) that goes on while the test watches its
+// output (standard output and error through one pipe) and sends it signals. Killed
+// and reaped if it still runs when this is destroyed.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::vector<std::string>& argv);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Reads the output until `text` occurs in it `times` times; false when the program
+    // closed its output before.
+    bool waitForOutput(const std::string& text, int times = 1);
+    void signal(int sig);
+    // Reads the rest of the output and waits for the end: the exit status, -1 when the
+    // program could not run or did not exit by itself.
+    int wait();
+    const std::string& output() const { return m_text; }
+
+private:
+    bool readSome();
+
+    static constexpr int notEnded = -2;
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_status = notEnded;
+    std::string m_text;
+};
 
 // A sine tone made by sox: `seconds` long, `rate` Hz, `channels`, written in the
 // format that the file name's extension gives. `extra` are more sox output options
