@@ -12,6 +12,8 @@ namespace {
 const QString kOpenOutputFolder = QStringLiteral("openoutputfolder");
 const QString kShutDownComputer = QStringLiteral("shutdowncomputer");
 const QString kParallelJobs = QStringLiteral("paralleljobs");
+const QString kReplayGain = QStringLiteral("replaygain");
+const QString kNormalizeLoudness = QStringLiteral("normalizeloudness");
 
 // The INI store gives every value back as text.
 bool readBool(QSettings& store, const QString& name, bool fallback)
@@ -27,7 +29,42 @@ int readJobs(QSettings& store, int fallback)
     return ok && jobs >= 1 && jobs <= TRunOptions::MaxParallelJobs ? jobs : fallback;
 }
 
+TReplayGainMode readReplayGain(QSettings& store)
+{
+    const std::optional<TReplayGainMode> mode
+        = ReplayGainModeOf(store.value(kReplayGain).toString().toStdString());
+    return mode.value_or(rgOff);
+}
+
+std::optional<double> readLoudness(QSettings& store)
+{
+    bool ok = false;
+    const double lufs = store.value(kNormalizeLoudness).toString().toDouble(&ok);
+    return ok && ValidNormalizeLoudness(lufs) ? std::optional(lufs) : std::nullopt;
+}
+
 } // namespace
+
+std::optional<TReplayGainMode> ReplayGainModeOf(const std::string& AName)
+{
+    if (AName == "off")
+        return rgOff;
+    if (AName == "track")
+        return rgTrack;
+    if (AName == "album")
+        return rgAlbum;
+    return std::nullopt;
+}
+
+const char* ReplayGainModeName(TReplayGainMode AMode)
+{
+    return AMode == rgTrack ? "track" : AMode == rgAlbum ? "album" : "off";
+}
+
+bool ValidNormalizeLoudness(double ALufs)
+{
+    return ALufs >= TRunOptions::MinNormalizeLoudness && ALufs <= TRunOptions::MaxNormalizeLoudness;
+}
 
 int TRunOptions::DefaultParallelJobs()
 {
@@ -40,6 +77,8 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.OpenOutputFolder = readBool(AStore, kOpenOutputFolder, options.OpenOutputFolder);
     options.ShutDownComputer = readBool(AStore, kShutDownComputer, options.ShutDownComputer);
     options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
+    options.ReplayGain = readReplayGain(AStore);
+    options.NormalizeLoudness = readLoudness(AStore);
     return options;
 }
 
@@ -48,6 +87,11 @@ void TRunOptions::Write(QSettings& AStore) const
     AStore.setValue(kOpenOutputFolder, OpenOutputFolder);
     AStore.setValue(kShutDownComputer, ShutDownComputer);
     AStore.setValue(kParallelJobs, ParallelJobs);
+    AStore.setValue(kReplayGain, QString::fromLatin1(ReplayGainModeName(ReplayGain)));
+    if (NormalizeLoudness)
+        AStore.setValue(kNormalizeLoudness, *NormalizeLoudness);
+    else
+        AStore.remove(kNormalizeLoudness);
     AStore.sync();
 }
 

@@ -313,6 +313,9 @@ public:
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
+    // Loudness (MainFormLoudness.cpp): ReplayGain tags, or normalising instead.
+    QMenu* ReplayGain1 = nullptr;
+    QAction* NormalizeLoudness1 = nullptr;
     // Announces a run that ends while the window is in the background; outlives the run.
     std::unique_ptr<TDesktopNotifier> Notifier;
     // Ends before the encoder: a run stops its jobs when it goes.
@@ -327,6 +330,8 @@ public slots:
 private:
     void SetUpRun();
     void BuildOptionsMenu();
+    void BuildLoudnessMenu(QMenu* AMenu);
+    void NormalizeLoudness1Click(bool AChecked);
 
     // Join and mix (MainFormJoinMix.cpp).
 public:

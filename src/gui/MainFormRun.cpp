@@ -164,6 +164,7 @@ void TMainForm::BuildOptionsMenu()
     }
     for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1 })
         entry->setCheckable(true);
+    BuildLoudnessMenu(options);
 
     // The store holds the options; the conversion window changes them too.
     connect(options, &QMenu::aboutToShow, this, [this, jobs] {
