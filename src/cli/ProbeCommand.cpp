@@ -115,19 +115,16 @@ int runProbe(const CommandArgs& args)
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            files.push_back(word);
-        } else if (word == "--") {
+        if (!optionsEnded && word == "--") {
             // "--" ends the options: every word after it is a file.
             optionsEnded = true;
-        } else if (word == "--help" || word == "-h") {
+        } else if (!optionsEnded && (word == "--help" || word == "-h")) {
             printUsage(stdout);
             return 0;
-        } else if (word == "--encoding" && i + 1 < args.size()) {
+        } else if (!optionsEnded && word == "--encoding" && i + 1 < args.size()) {
             encoding = QByteArray::fromStdString(args[++i]);
         } else {
-            printUsage(stderr);
-            return 2;
+            files.push_back(word);
         }
     }
     if (files.empty()) {
