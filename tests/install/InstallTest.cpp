@@ -237,9 +237,14 @@ TEST_F(InstallTree, BashCompletesEveryOptionOfEachCommandsUsage)
     };
     for (const std::string command : { "convert", "play", "probe", "job", "batch", "tags" }) {
         SCOPED_TRACE(command);
-        std::string usage;
-        ASSERT_EQ(runProgram({ program("quaverly-cli"), command, "--help" }, &usage), 0);
-        usage = usage.substr(0, usage.find("\n\n"));
+        std::string help;
+        ASSERT_EQ(runProgram({ program("quaverly-cli"), command, "--help" }, &help), 0);
+        // The synopsis and every line of the options list below it.
+        std::string usage = help.substr(0, help.find("\n\n"));
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("  -", 0) == 0)
+                usage += "\n" + line;
         for (char& c : usage)
             if (c == '[' || c == ']' || c == '|' || c == '\n')
                 c = ' ';
