@@ -44,7 +44,7 @@ _quaverly_cli()
 
     local options
     case $command in
-        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --help" ;;
+        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --join --mix --tags-from --pattern --keep-structure --if-exists --files-from --null --help" ;;
         play) options="--start --duration --repeat --volume --seek-at --help" ;;
         probe) options="--help" ;;
         job) options="-i -I -o -O --help" ;;

@@ -12,6 +12,11 @@ struct TAudioFile {
     int64_t TrimmedLength = 0;
     double EstimatedSize = 0.0;
     QString DestinationTitle;
+    // The user typed DestinationTitle: it names the output instead of the name pattern.
+    bool Renamed = false;
+    // The folder of Source below the folder it was added from, "/"-separated; empty for
+    // a file added on its own or lying in that folder itself.
+    QString Folder;
     QString Status = QStringLiteral("-");
     int64_t TimeStart = 0;
     int64_t TimeEnd = 0;
@@ -23,6 +28,9 @@ struct TAudioFile {
     QString Genre;
     QString Year;
     QString Track;
+    // Read from the source for output names only; the conversion copies them as they are.
+    QString AlbumArtist;
+    QString Disc;
 };
 
 // The media list in display order.

@@ -35,15 +35,17 @@ TMediaAdder::~TMediaAdder()
         ServeMainThreadCalls();
 }
 
-void TMediaAdder::Add(const QStringList& paths)
+void TMediaAdder::Add(const QStringList& paths, const QString& base)
 {
     for (const QString& path : paths) {
         const int64_t sequence = FNextSequence++;
         ++FPending;
-        FPool.start([this, sequence, path, probe = FProbe, cancelled = FCancelled] {
+        FPool.start([this, sequence, path, base, probe = FProbe, cancelled = FCancelled] {
             if (cancelled->load())
                 return;
             TProbedFile file = probe(path);
+            if (!base.isEmpty())
+                file.Item.Folder = RelativeFolderOf(path, base);
             QMetaObject::invokeMethod(
                 this,
                 [this, sequence, file = std::move(file)]() mutable {
@@ -68,7 +70,7 @@ void TMediaAdder::AddFolder(const QString& folder, const QStringList& masks)
 
 void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
 {
-    Add(files);
+    Add(files, folder);
     --FPending;
     emit FolderScanned(folder, static_cast<int>(files.size()));
     if (FPending == 0)

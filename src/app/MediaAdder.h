@@ -27,10 +27,12 @@ public:
     // the workers' hand-overs to this thread meanwhile.
     ~TMediaAdder() override;
 
-    // Queues files to be probed, in this order.
-    void Add(const QStringList& paths);
+    // Queues files to be probed, in this order. Files found under `base` remember their
+    // folder below it.
+    void Add(const QStringList& paths, const QString& base = {});
     // Finds the files under a folder that match `masks` (on a worker) and queues them
-    // in path order; FolderScanned tells how many there were.
+    // in path order, each remembering its folder below `folder`; FolderScanned tells how
+    // many there were.
     void AddFolder(const QString& folder, const QStringList& masks);
     // True while files wait to be probed or delivered.
     bool Busy() const { return FPending > 0; }

@@ -23,9 +23,9 @@ int TMediaList::Add(const TProbedFile& file, int profileIndex, bool joinedOrMixe
     TAudioFile item = file.Item;
     item.SourceTitleExt = QFileInfo(item.Source).fileName();
     // While joined or mixed every item shares one output title, taken as it stands.
-    item.DestinationTitle = joinedOrMixed && !FItems.empty()
-        ? FItems.front().DestinationTitle
-        : DestinationTitleOf(item.SourceTitleExt);
+    item.Renamed = joinedOrMixed && !FItems.empty();
+    item.DestinationTitle
+        = item.Renamed ? FItems.front().DestinationTitle : DestinationTitleOf(item.SourceTitleExt);
     item.Status = QStringLiteral("-");
     item.TimeStart = 0;
     item.TimeEnd = item.TrimmedLength;
@@ -120,12 +120,19 @@ void TMediaList::SetDestinationTitle(int index, const QString& text, bool joined
         return;
     const QString title = text.isEmpty() ? QStringLiteral(" ") : text;
     if (joinedOrMixed) {
-        for (TAudioFile& item : FItems)
+        for (TAudioFile& item : FItems) {
             item.DestinationTitle = title;
+            item.Renamed = true;
+        }
         ItemsChanged();
         return;
     }
-    FItems[static_cast<size_t>(index)].DestinationTitle = title;
+    TAudioFile& item = FItems[static_cast<size_t>(index)];
+    // Showing an item's name in an edit box writes it back unchanged: that is no rename.
+    if (item.DestinationTitle == title)
+        return;
+    item.DestinationTitle = title;
+    item.Renamed = true;
     ItemsChanged(index, index);
 }
 

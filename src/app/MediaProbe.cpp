@@ -28,9 +28,11 @@ void readTags(TAudioFile& item)
         item.Genre = QString::fromStdString(tags.Genre());
         item.Year = numberText(tags.Year());
         item.Track = numberText(tags.Track());
+        item.AlbumArtist = QString::fromStdString(tags.AlbumArtist());
+        item.Disc = numberText(tags.Disc());
     } catch (const std::exception&) {
-        for (QString* text :
-            { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year, &item.Track })
+        for (QString* text : { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year,
+                 &item.Track, &item.AlbumArtist, &item.Disc })
             text->clear();
     }
 }

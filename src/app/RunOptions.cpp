@@ -12,6 +12,10 @@ namespace {
 const QString kOpenOutputFolder = QStringLiteral("openoutputfolder");
 const QString kShutDownComputer = QStringLiteral("shutdowncomputer");
 const QString kParallelJobs = QStringLiteral("paralleljobs");
+const QString kNamePattern = QStringLiteral("namepattern");
+const QString kKeepStructure = QStringLiteral("keepstructure");
+const QString kSafeNames = QStringLiteral("safenames");
+const QString kIfExists = QStringLiteral("ifexists");
 
 // The INI store gives every value back as text.
 bool readBool(QSettings& store, const QString& name, bool fallback)
@@ -27,6 +31,18 @@ int readJobs(QSettings& store, int fallback)
     return ok && jobs >= 1 && jobs <= TRunOptions::MaxParallelJobs ? jobs : fallback;
 }
 
+TOutputNaming readNaming(QSettings& store)
+{
+    TOutputNaming naming;
+    const QString pattern = store.value(kNamePattern).toString();
+    if (!pattern.isEmpty() && TNamePattern(pattern).Error().isEmpty())
+        naming.Pattern = pattern;
+    naming.KeepStructure = readBool(store, kKeepStructure, naming.KeepStructure);
+    naming.SafeNames = readBool(store, kSafeNames, naming.SafeNames);
+    naming.IfExists = IfExistsFromName(store.value(kIfExists).toString()).value_or(naming.IfExists);
+    return naming;
+}
+
 } // namespace
 
 int TRunOptions::DefaultParallelJobs()
@@ -40,6 +56,7 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.OpenOutputFolder = readBool(AStore, kOpenOutputFolder, options.OpenOutputFolder);
     options.ShutDownComputer = readBool(AStore, kShutDownComputer, options.ShutDownComputer);
     options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
+    options.Naming = readNaming(AStore);
     return options;
 }
 
@@ -48,6 +65,10 @@ void TRunOptions::Write(QSettings& AStore) const
     AStore.setValue(kOpenOutputFolder, OpenOutputFolder);
     AStore.setValue(kShutDownComputer, ShutDownComputer);
     AStore.setValue(kParallelJobs, ParallelJobs);
+    AStore.setValue(kNamePattern, Naming.Pattern);
+    AStore.setValue(kKeepStructure, Naming.KeepStructure);
+    AStore.setValue(kSafeNames, Naming.SafeNames);
+    AStore.setValue(kIfExists, IfExistsName(Naming.IfExists));
     AStore.sync();
 }
 

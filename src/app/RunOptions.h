@@ -1,6 +1,8 @@
 #pragma once
-// What the user chose for conversion runs: the two end-of-run actions and how many
-// jobs run at once. Kept in the settings store between sessions.
+// What the user chose for conversion runs: the two end-of-run actions, how many jobs
+// run at once and how outputs are named. Kept in the settings store between sessions.
+
+#include "app/OutputNames.h"
 
 class QSettings;
 
@@ -11,6 +13,8 @@ struct TRunOptions {
     bool ShutDownComputer = false;
     // "Parallel jobs": 1 converts the items one after another, in list order.
     int ParallelJobs = DefaultParallelJobs();
+    // "Output names"
+    TOutputNaming Naming;
 
     // The number of cores.
     static int DefaultParallelJobs();

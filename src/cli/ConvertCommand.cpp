@@ -10,6 +10,7 @@
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "cli/ConvertInputs.h"
 #include "media/FFLogger.h"
 
 #include <QCoreApplication>
@@ -40,8 +41,10 @@ void printUsage(std::FILE* out)
     std::fprintf(out,
         "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
-        "                            [--join | --mix break|repeat|silence] [--tags-from K] "
-        "FILE...\n"
+        "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
+        "                            [--pattern TEXT] [--keep-structure]\n"
+        "                            [--if-exists number|replace|skip]\n"
+        "                            [--files-from LIST [--null]] FILE|FOLDER...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
         "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
@@ -54,9 +57,19 @@ void printUsage(std::FILE* out)
         "at once into one \"Mixed Music\" file and, when the shorter file ends, stops\n"
         "(break), starts it again (repeat) or goes on without it (silence). --tags-from K\n"
         "writes the tags of the K-th file (from 1) into that file.\n"
-        "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
-        "still converted), 2 for a usage error, 130 when interrupted (finished files\n"
-        "stay; no partial file is left).\n");
+        "A FOLDER gives its media files and those of its subfolders. --files-from reads\n"
+        "more names from LIST (- for standard input), one a line, or ended by NUL bytes\n"
+        "with --null.\n"
+        "--pattern names the outputs from the files' tags (default {filename}); fields:\n"
+        "{title} {artist} {album} {albumartist} {track} {disc} {year} {genre} {filename}\n"
+        "{folder}, and {track:02} pads; a / makes folders. --keep-structure puts each\n"
+        "output in the folder its file has below the FOLDER given, or below the common\n"
+        "folder of the files given. --if-exists decides for an output whose name is\n"
+        "taken: a numbered name beside it (number, the default), replace it, or skip the\n"
+        "file (\"skipped: OUTPUT exists\"; it counts as done).\n"
+        "Exit status 0 when every file was converted or skipped, 1 when one failed (the\n"
+        "others are still converted), 2 for a usage error, 130 when interrupted\n"
+        "(finished files stay; no partial file is left).\n");
 }
 
 struct TConvertArgs {
@@ -72,7 +85,12 @@ struct TConvertArgs {
     bool join = false;
     std::optional<TMixType> mix;
     int tagsFrom = 0;
+    TOutputNaming naming;
+    QString filesFrom;
+    bool nul = false;
     QStringList files;
+    // The files to convert, with folders named and lists read.
+    std::vector<TConvertInput> inputs;
 };
 
 std::optional<TMixType> mixTypeOf(const std::string& AName)
@@ -98,6 +116,20 @@ int toNumber(const std::string& AText, int AMin)
     return used == AText.size() ? value : AMin - 1;
 }
 
+// The switch an option without a value turns on; null for other words.
+bool* flagOf(const std::string& AWord, TConvertArgs& AConvert)
+{
+    if (AWord == "--list-profiles")
+        return &AConvert.listProfiles;
+    if (AWord == "--join")
+        return &AConvert.join;
+    if (AWord == "--keep-structure")
+        return &AConvert.naming.KeepStructure;
+    if (AWord == "--null")
+        return &AConvert.nul;
+    return nullptr;
+}
+
 // False with a message on standard error for a usage error.
 bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
 {
@@ -107,8 +139,8 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.help = true;
             return true;
         }
-        if (word == "--list-profiles" || word == "--join") {
-            (word == "--join" ? AConvert.join : AConvert.listProfiles) = true;
+        if (bool* flag = flagOf(word, AConvert)) {
+            *flag = true;
             continue;
         }
         if (word.size() < 2 || word[0] != '-') {
@@ -132,6 +164,23 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.channels = text;
         } else if (word == "--outdir") {
             AConvert.outdir = text;
+        } else if (word == "--files-from") {
+            AConvert.filesFrom = text;
+        } else if (word == "--pattern") {
+            AConvert.naming.Pattern = text;
+            if (const TNamePattern pattern(text); !pattern.Error().isEmpty()) {
+                std::fprintf(
+                    stderr, "quaverly-cli convert: --pattern: %s\n", qPrintable(pattern.Error()));
+                return false;
+            }
+        } else if (word == "--if-exists") {
+            const auto policy = IfExistsFromName(text);
+            if (!policy) {
+                std::fprintf(
+                    stderr, "quaverly-cli convert: --if-exists needs number, replace or skip\n");
+                return false;
+            }
+            AConvert.naming.IfExists = *policy;
         } else if (word == "--volume" && (AConvert.volume = toNumber(value, 0)) < 0) {
             std::fprintf(
                 stderr, "quaverly-cli convert: --volume needs a percentage of 0 or more\n");
@@ -151,7 +200,7 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             return false;
         }
     }
-    if (!AConvert.listProfiles && AConvert.files.isEmpty()) {
+    if (!AConvert.listProfiles && AConvert.files.isEmpty() && AConvert.filesFrom.isEmpty()) {
         std::fprintf(stderr, "quaverly-cli convert: FILE is missing\n");
         return false;
     }
@@ -160,11 +209,31 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
         return false;
     }
     if (AConvert.tagsFrom > 0
-        && (!(AConvert.join || AConvert.mix) || AConvert.tagsFrom > AConvert.files.size())) {
+        && (!(AConvert.join || AConvert.mix) || AConvert.tagsFrom > AConvert.files.size()
+            || !AConvert.filesFrom.isEmpty())) {
         std::fprintf(stderr,
             "quaverly-cli convert: --tags-from needs --join or --mix and one of the files\n");
         return false;
     }
+    return true;
+}
+
+// The files of the command line, of its folders and of its list; false with a message
+// when the list cannot be read.
+bool gatherInputs(TConvertArgs& AConvert)
+{
+    QStringList names = AConvert.files;
+    if (!AConvert.filesFrom.isEmpty()) {
+        QString error;
+        const std::optional<QStringList> listed
+            = ReadFileList(AConvert.filesFrom, AConvert.nul, error);
+        if (!listed) {
+            std::fprintf(stderr, "quaverly-cli convert: --files-from: %s\n", qPrintable(error));
+            return false;
+        }
+        names << *listed;
+    }
+    AConvert.inputs = ExpandInputs(names);
     return true;
 }
 
@@ -223,11 +292,12 @@ void printProfiles(const TProfiles& AProfiles)
 // terminal, no end-of-run actions.
 class TCliHost final : public TRunHost {
 public:
-    TCliHost(const TMediaList& AList, QString AOutdir, int AJobs)
+    TCliHost(const TMediaList& AList, QString AOutdir, int AJobs, TOutputNaming ANaming)
         : FList(AList)
         , FOutdir(std::move(AOutdir))
         , FTemp(PrepareTempFolder())
         , FJobs(AJobs)
+        , FNaming(std::move(ANaming))
         , FTerminal(isatty(fileno(stderr)))
     {
     }
@@ -244,6 +314,7 @@ public:
         options.OpenOutputFolder = false;
         options.ShutDownComputer = false;
         options.ParallelJobs = FJobs;
+        options.Naming = FNaming;
         return options;
     }
     void ShowWarning(const QString& AText) override
@@ -270,6 +341,7 @@ private:
     QString FOutdir;
     QString FTemp;
     int FJobs;
+    TOutputNaming FNaming;
     bool FTerminal;
 };
 
@@ -278,18 +350,20 @@ private:
 int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
 {
     QStringList paths;
-    for (const QString& file : AConvert.files)
-        paths << QFileInfo(file).absoluteFilePath();
+    for (const TConvertInput& input : AConvert.inputs)
+        paths << input.Path;
     const std::vector<TProbedFile> probed = ProbeMediaFiles(paths, AConvert.jobs);
     int refused = 0;
     for (size_t i = 0; i < probed.size(); ++i) {
         if (!probed[i].Loaded) {
             ++refused;
-            std::printf("failed: %s: %s\n", qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
+            std::printf("failed: %s: %s\n", qPrintable(paths[static_cast<qsizetype>(i)]),
                 qPrintable(probed[i].ErrorText));
             continue;
         }
-        AList[static_cast<size_t>(AList.Add(probed[i], AProfile, false))].Volume = AConvert.volume;
+        TAudioFile& item = AList[static_cast<size_t>(AList.Add(probed[i], AProfile, false))];
+        item.Volume = AConvert.volume;
+        item.Folder = AConvert.inputs[i].Folder;
     }
     std::fflush(stdout);
     return refused;
@@ -329,6 +403,8 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
                                               : ARun.MixOutputFile();
             if (AOutcome == joConverted)
                 std::printf("done: %s -> %s\n", qPrintable(source), qPrintable(output));
+            else if (AOutcome == joSkipped)
+                std::printf("skipped: %s exists\n", qPrintable(output));
             else if (AOutcome == joFailed)
                 std::printf("failed: %s: %s\n", qPrintable(source), qPrintable(AMessage));
             else
@@ -376,6 +452,8 @@ int runConvert(const CommandArgs& args)
         printProfiles(profiles);
         return 0;
     }
+    if (!gatherInputs(options))
+        return exitUsage;
     const int profile = findProfile(profiles, options.profile);
     if (profile < 0 || !configureProfile(profiles[static_cast<size_t>(profile)], options))
         return exitUsage;
@@ -393,7 +471,7 @@ int runConvert(const CommandArgs& args)
     std::signal(SIGINT, onInterrupt);
     TMediaList list(profiles);
     const int refused = listFiles(list, options, profile);
-    TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options.jobs);
+    TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options.jobs, options.naming);
     bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
     run.SetDiscardStoppedOutputs(true);
@@ -411,10 +489,12 @@ int runConvert(const CommandArgs& args)
     std::signal(SIGINT, SIG_DFL);
 
     std::printf("%d converted, %d failed", summary.Converted, summary.Failed + refused);
+    if (summary.Skipped > 0)
+        std::printf(", %d skipped", summary.Skipped);
     if (summary.Stopped)
         std::printf(", stopped");
     std::printf("\n");
     if (interrupted)
         return exitInterrupted;
-    return summary.Failed + refused > 0 || summary.Converted == 0 ? 1 : 0;
+    return summary.Failed + refused > 0 || summary.Converted + summary.Skipped == 0 ? 1 : 0;
 }

@@ -5,9 +5,9 @@
 
 #include <taglib/id3v2framefactory.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -15,9 +15,6 @@
 #include <optional>
 
 namespace {
-
-constexpr std::array<std::string_view, 6> HandledExtensions { ".mp3", ".wma", ".m4a", ".flac",
-    ".wv", ".ogg" };
 
 std::string LowerExtension(const std::string& AFileName)
 {
@@ -67,13 +64,42 @@ std::optional<unsigned int> ParseNumber(const std::string& AText)
     return value;
 }
 
+// The first value of a property, empty when the file has none.
+std::string FirstValue(const TagLib::PropertyMap& AProperties, const char* AKey)
+{
+    const auto found = AProperties.find(AKey);
+    return found == AProperties.end() || found->second.isEmpty() ? std::string()
+                                                                 : ToUtf8(found->second.front());
+}
+
+// "2024" of "2024-05-01", "3" of "3/12"; "0" without a number.
+std::string LeadingNumber(const std::string& AText)
+{
+    const auto end = std::find_if(
+        AText.begin(), AText.end(), [](unsigned char c) { return c < '0' || c > '9'; });
+    const std::string digits(AText.begin(), end);
+    return digits.empty() ? "0" : std::to_string(ParseNumber(digits).value_or(0));
+}
+
 } // namespace
 
-bool TTagEditor::IsHandledType(const std::string& AFileName)
+void TTagEditor::ReadProperties(const TagLib::PropertyMap& AProperties)
 {
-    const std::string ext = LowerExtension(AFileName);
-    return std::find(HandledExtensions.begin(), HandledExtensions.end(), ext)
-        != HandledExtensions.end();
+    // Some types keep two tags and show one through the basic interface (a WAV file's
+    // ID3v2 tag, not its RIFF INFO chunk): a field empty there comes from the file's
+    // properties, which every tag of the file gives.
+    for (auto [text, key] : { std::pair { &FTitle, "TITLE" }, { &FArtist, "ARTIST" },
+             { &FAlbum, "ALBUM" }, { &FGenre, "GENRE" } })
+        if (text->empty())
+            *text = FirstValue(AProperties, key);
+    if (FYear == "0")
+        FYear = LeadingNumber(FirstValue(AProperties, "DATE"));
+    if (FTrack == "0")
+        FTrack = LeadingNumber(FirstValue(AProperties, "TRACKNUMBER"));
+    FAlbumArtist = FirstValue(AProperties, "ALBUMARTIST");
+    FDisc = LeadingNumber(FirstValue(AProperties, "DISCNUMBER"));
+    if (FDisc == "0")
+        FDisc.clear();
 }
 
 bool TTagEditor::CanSave(const std::string& AFileName)
@@ -89,6 +115,8 @@ void TTagEditor::ClearResults()
     FGenre.clear();
     FYear.clear();
     FTrack.clear();
+    FAlbumArtist.clear();
+    FDisc.clear();
     FDuration = 0;
     FBitrate = 0;
     FValid = false;
@@ -98,7 +126,7 @@ void TTagEditor::SetFileName(const std::string& AFileName)
 {
     FFileName = AFileName;
     ClearResults();
-    if (FFileName.empty() || !IsHandledType(FFileName))
+    if (FFileName.empty())
         return;
     const auto file = OpenTagged(FFileName, true);
     if (!file)
@@ -111,6 +139,7 @@ void TTagEditor::SetFileName(const std::string& AFileName)
     FGenre = ToUtf8(tag->genre());
     FYear = std::to_string(tag->year());
     FTrack = std::to_string(tag->track());
+    ReadProperties(file->Ref().file()->properties());
     if (const TagLib::AudioProperties* props = file->Ref().audioProperties()) {
         FDuration = static_cast<uint32_t>(std::max(props->lengthInSeconds(), 0));
         FBitrate = static_cast<uint32_t>(std::max(props->bitrate(), 0));

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace TagLib {
+class PropertyMap;
+}
+
 // Reads and writes the descriptive tags (title, artist, album, genre, year, track) of an
 // audio file through TagLib. Texts and file names are UTF-8. No file stays open between
 // calls: setting the file name reads it, Save opens, writes and closes it again.
@@ -10,8 +14,9 @@
 class TTagEditor {
 public:
     const std::string& FileName() const { return FFileName; }
-    // Remembers the name and reads the file's tags and audio properties. A file of an
-    // unhandled type or one that TagLib cannot read leaves Valid false and the texts empty.
+    // Remembers the name and reads the file's tags and audio properties, of any type
+    // TagLib reads (told by extension or by content). A file that TagLib cannot read
+    // leaves Valid false and the texts empty.
     void SetFileName(const std::string& AFileName);
 
     const std::string& Title() const { return FTitle; }
@@ -20,6 +25,9 @@ public:
     const std::string& Genre() const { return FGenre; }
     const std::string& Year() const { return FYear; }
     const std::string& Track() const { return FTrack; }
+    // Read only: the album artist and the disc number ("1" of "1/2"), empty when absent.
+    const std::string& AlbumArtist() const { return FAlbumArtist; }
+    const std::string& Disc() const { return FDisc; }
     void SetTitle(const std::string& AValue) { FTitle = AValue; }
     void SetAlbum(const std::string& AValue) { FAlbum = AValue; }
     void SetArtist(const std::string& AValue) { FArtist = AValue; }
@@ -37,13 +45,12 @@ public:
     uint32_t Duration() const { return FDuration; }
     uint32_t Bitrate() const { return FBitrate; }
 
-    // True when the extension, compared in lower case, is one of the tagged file types.
-    static bool IsHandledType(const std::string& AFileName);
     // False for the types whose tags Save leaves alone (WMA).
     static bool CanSave(const std::string& AFileName);
 
 private:
     void ClearResults();
+    void ReadProperties(const TagLib::PropertyMap& AProperties);
 
     std::string FFileName;
     std::string FTitle;
@@ -52,6 +59,8 @@ private:
     std::string FGenre;
     std::string FYear;
     std::string FTrack;
+    std::string FAlbumArtist;
+    std::string FDisc;
     uint32_t FDuration = 0;
     uint32_t FBitrate = 0;
     bool FValid = false;
