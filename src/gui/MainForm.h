@@ -311,6 +311,9 @@ public:
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
+    // Opens the "Output names" dialog, whose choices name the outputs and the grid's
+    // Destination File column.
+    QAction* OutputNames1 = nullptr;
     // Announces a run that ends while the window is in the background; outlives the run.
     std::unique_ptr<TDesktopNotifier> Notifier;
     // Ends before the encoder: a run stops its jobs when it goes.
@@ -325,6 +328,7 @@ public slots:
 private:
     void SetUpRun();
     void BuildOptionsMenu();
+    void OutputNamesClick();
 
     // Join and mix (MainFormJoinMix.cpp).
 public:
