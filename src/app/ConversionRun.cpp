@@ -105,8 +105,10 @@ void TConversionRun::AppendAudioOptions(int AItem, const QString& ACodec, const 
     AppendOutputOption(AItem, QStringLiteral("-ar ") + AProfile.SampleRate);
     if (!ABitRate.isEmpty())
         AppendOutputOption(AItem, QStringLiteral("-b:a ") + ABitRate);
-    AppendOutputOption(
-        AItem, QStringLiteral("-vol ") + QString::number(VolumeNumber(AVolumePercent)));
+    int volume = VolumeNumber(AVolumePercent);
+    if (FLoudnessPass == lpApply)
+        volume = FLoudness.NormalizedVolume(AItem, volume);
+    AppendOutputOption(AItem, QStringLiteral("-vol ") + QString::number(volume));
     if (ALength)
         AppendOutputOption(AItem, QStringLiteral("-t_microsecond ") + QString::number(*ALength));
 }
@@ -128,6 +130,14 @@ void TConversionRun::AppendIntermediateOptions(
     AppendAudioOptions(
         AItem, QStringLiteral("pcm_s16le"), AProfile, QString(), AVolumePercent, ALength);
     AppendOutputOption(AItem, QStringLiteral("-vn -sn -dn"));
+}
+
+void TConversionRun::AppendMeasureOptions(
+    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
+{
+    AppendAudioOptions(
+        AItem, QStringLiteral("pcm_f32le"), AProfile, QString(), AVolumePercent, ALength);
+    AppendOutputOption(AItem, QStringLiteral("-vn -sn -dn -f null"));
 }
 
 void TConversionRun::ConvertButtonClick()
@@ -193,18 +203,32 @@ bool TConversionRun::ChooseOutputFolder()
 void TConversionRun::BeginPhase(TRunKind AKind)
 {
     FKind = AKind;
-    // A second phase belongs to the run of its first phase.
-    if (!IsSecondPhase(AKind)) {
+    const TRunOptions options = FHost.Options();
+    // A second phase, and the conversion after measuring, belong to the run that began.
+    if (!IsSecondPhase(AKind) && FLoudnessPass != lpApply) {
         FFailed = 0;
         FSkipped = 0;
         FStopped = false;
         FIntermediateFolder.reset();
+        FLoudnessPass = options.NormalizeLoudness ? lpMeasure : lpNone;
+        FNormalizeTarget = options.NormalizeLoudness.value_or(0.0);
     }
     FItems = FHost.AudioFiles();
     FProfiles = FHost.Profiles();
+    if (FLoudnessPass == lpMeasure)
+        FUnmeasured.assign(FItems.size(), false);
     FEncoder.ClearTasks();
     InputOptionsList.assign(FItems.size(), TInputOptions {});
     OutputOptionsList.assign(FItems.size(), TOutputOptions {});
+    // Tags: intermediate files are not measured; a second phase's one output is. A
+    // normalised run measures in its first pass and tags nothing.
+    const TReplayGainMode tags = options.NormalizeLoudness ? rgOff : options.ReplayGain;
+    const bool measured = FLoudnessPass == lpMeasure
+        || (tags != rgOff && !FItems.empty() && (AKind == rkPlain || IsSecondPhase(AKind)));
+    FLoudness.BeginPhase(
+        tags, measured, IsSecondPhase(AKind) ? TAudioFiles { FItems.front() } : FItems);
+    for (size_t k = 0; k < OutputOptionsList.size(); ++k)
+        OutputOptionsList[k].LoudnessMeter = FLoudness.Meter(static_cast<int>(k));
     FTaskItems.clear();
     FTargets.clear();
     FTargetsBefore.clear();
@@ -256,9 +280,13 @@ bool TConversionRun::SetUpItemJobs()
     AssignTargets();
     for (int k = 0; k < static_cast<int>(FItems.size()); ++k) {
         if (FSkips[static_cast<size_t>(k)]) {
-            SkipItem(k);
+            // Told once: by the measuring pass of a normalised run.
+            if (FLoudnessPass != lpApply)
+                SkipItem(k);
             continue;
         }
+        if (FLoudnessPass == lpApply && FUnmeasured[static_cast<size_t>(k)])
+            continue;
         if (SetUpItemJob(k))
             continue;
         // An item of a join or a mix cannot be left out of the combined file.
@@ -310,14 +338,16 @@ bool TConversionRun::SetUpItemJob(int AItem)
     // A length the decoder could not tell gives no limit rather than a negative one.
     const int64_t length = item.TimeEnd - item.TimeStart;
     const auto limit = length > 0 ? std::optional<int64_t>(length) : std::nullopt;
-    if (FKind == rkPlain)
+    if (FLoudnessPass == lpMeasure)
+        AppendMeasureOptions(AItem, ProfileOf(AItem), item.Volume, limit);
+    else if (FKind == rkPlain)
         AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     else
         AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     // The folders that the name pattern or the kept tree give the output.
     const QString folder = QFileInfo(FTargets[static_cast<size_t>(AItem)]).path();
-    if (!QDir().mkpath(folder)) {
+    if (FLoudnessPass != lpMeasure && !QDir().mkpath(folder)) {
         ReportSetUpError(QStringLiteral("Cannot set output file: cannot create the folder \"%1\"")
                              .arg(QDir::toNativeSeparators(folder)),
             QStringLiteral("CLM_SetOutputFile"));
@@ -369,7 +399,11 @@ bool TConversionRun::SetUpSecondPhase()
 
 void TConversionRun::StartPhase(int AInitialProgress)
 {
-    EventsLog().AddTimed(QStringLiteral("-> Conversion is started."));
+    EventsLog().AddTimed(FLoudnessPass == lpMeasure
+            ? QStringLiteral("-> Measuring loudness before converting.")
+            : QStringLiteral("-> Conversion is started."));
+    if (const QString note = FLoudness.UnsupportedNote(PhaseOutputs()); !note.isEmpty())
+        EventsLog().AddTimed(note);
     FHost.SetCommands(rcRunning);
     const size_t jobs = static_cast<size_t>(FEncoder.TasksCount());
     FShares.assign(jobs, 0.0);

@@ -9,6 +9,7 @@
 #include "app/AudioFile.h"
 #include "app/Profile.h"
 #include "app/RunHost.h"
+#include "app/RunLoudness.h"
 #include "engine/FFEncoder.h"
 #include "engine/JobOptions.h"
 
@@ -50,6 +51,10 @@ int VolumeNumber(int APercent);
 // fills an equal part, so jobs running side by side add up. One job after another
 // gives 100 / n × (current / total) + 100 / n × index.
 int RunProgress(const std::vector<double>& AShares);
+
+// Normalising converts in two passes: one that only measures each item's loudness,
+// then the conversion with each item's gain.
+enum TLoudnessPass { lpNone, lpMeasure, lpApply };
 
 // How one job of a run ended; joSkipped for an item whose output existed and was kept
 // (it had no job).
@@ -136,6 +141,10 @@ public:
     // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength when given.
     void AppendIntermediateOptions(
         int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
+    // The measuring pass's options: the same audio as the conversion, decoded and
+    // resampled to floating-point PCM that no file receives.
+    void AppendMeasureOptions(
+        int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
     // A set-up step failed: APrefix + the encoder's last error is logged, and shown with
     // AMark unless this set-up has shown one already.
     void SetUpFailed(const QString& APrefix, const QString& AMark);
@@ -166,7 +175,13 @@ private:
     void JobTerminated(const TTerminateInfo& AInfo);
     void RemovePartialOutput(int ATask);
     void EndOfRun();
+    // The measuring pass has ended: the conversion with the gains follows, unless the
+    // run was stopped or a combined file lost an item.
+    void EndOfMeasuring();
     void WriteRunTags();
+    void WriteCombinedTags(const QString& AFile, int AItem);
+    // The files this phase's jobs write: the items' targets, or the combined output.
+    std::vector<QString> PhaseOutputs() const;
     void StartTagWrite(int ATask);
     void LogOutcome(bool ASucceeded, const TRunOptions& AOptions);
     void ShutDownComputer();
@@ -214,6 +229,12 @@ private:
     // Items whose output exists and is kept.
     std::vector<bool> FSkips;
     QString FCombinedOutput;
+    // Meters on the outputs and the ReplayGain values they give.
+    TRunLoudness FLoudness;
+    TLoudnessPass FLoudnessPass = lpNone;
+    double FNormalizeTarget = 0; // LUFS, taken when the measuring pass starts
+    // Items whose measuring failed; the conversion pass leaves them out.
+    std::vector<bool> FUnmeasured;
     // The item of each job; empty for a second phase.
     std::vector<int> FTaskItems;
     // Share of each job done, 0..1.

@@ -52,7 +52,10 @@ void TConversionRun::FFEncoderProgress(const TProgressInfo& AInfo)
 
 void TConversionRun::ShowProgress(int ATask)
 {
-    const int whole = RunProgress(FShares);
+    // A normalising run shows its measuring in the first half, its conversion in the second.
+    int whole = RunProgress(FShares);
+    if (FLoudnessPass != lpNone)
+        whole = (FLoudnessPass == lpApply ? 50 : 0) + whole / 2;
     const int followed = FollowedTask(ATask);
     const int current
         = static_cast<int>(std::nearbyint(100.0 * FShares[static_cast<size_t>(followed)]));
@@ -76,15 +79,20 @@ void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
     const QString message = QString::fromStdString(AInfo.ExceptionMsg);
     FOutcomes[static_cast<size_t>(task)] = outcome;
     FEnded[static_cast<size_t>(task)] = true;
-    if (outcome == joStopped && FDiscardStoppedOutputs)
+    const bool measuring = FLoudnessPass == lpMeasure;
+    if (outcome == joStopped && FDiscardStoppedOutputs && !measuring)
         RemovePartialOutput(task);
     // A failed job counts as done: the bar shows how much of the run is behind it.
     if (outcome != joStopped && FKind != rkMixSecond) {
         FShares[static_cast<size_t>(task)] = 1.0;
         ShowProgress(task);
     }
-    emit JobEnded(ItemOfTask(task), outcome, message);
-    if (outcome == joConverted && FKind == rkPlain)
+    if (measuring && outcome == joFailed)
+        FUnmeasured[static_cast<size_t>(ItemOfTask(task))] = true;
+    // Only a failure of measuring is an item's end; a measured item goes on.
+    if (!measuring || outcome == joFailed)
+        emit JobEnded(ItemOfTask(task), outcome, message);
+    if (outcome == joConverted && FKind == rkPlain && !measuring)
         StartTagWrite(task);
     if (outcome != joFailed)
         return;
@@ -118,6 +126,11 @@ void TConversionRun::EndOfRun()
     FRunning = false;
     InputOptionsList.clear();
     OutputOptionsList.clear();
+    if (FLoudnessPass == lpMeasure) {
+        EndOfMeasuring();
+        return;
+    }
+    FLoudnessPass = lpNone;
     WriteRunTags();
     const TRunOptions options = FHost.Options();
     const bool lastPhase = FKind == rkPlain || IsSecondPhase(FKind);
@@ -137,35 +150,77 @@ void TConversionRun::EndOfRun()
     Finish();
 }
 
+void TConversionRun::EndOfMeasuring()
+{
+    const bool combined = FKind != rkPlain;
+    const bool anyLeft = std::count(FUnmeasured.begin(), FUnmeasured.end(), false) > 0;
+    if (FStopped || (combined && FFailed > 0) || !anyLeft) {
+        FLoudnessPass = lpNone;
+        LogOutcome(false, FHost.Options());
+        FHost.SetProgress(0);
+        FHost.SetCommands(rcIdle);
+        Finish();
+        return;
+    }
+    FLoudness.TakeNormalizeGains(FNormalizeTarget);
+    FLoudnessPass = lpApply;
+    FHost.SetCommands(rcIdle);
+    ConvertButtonClick();
+}
+
 void TConversionRun::WriteRunTags()
 {
-    auto tagsInto = [this](const QString& AFile, int AItem) {
-        if (AItem >= 0 && static_cast<size_t>(AItem) < FItems.size())
-            WriteOutputTags(AFile, FItems[static_cast<size_t>(AItem)]);
-    };
     if (FKind == rkMixSecond && FFlags.MixNow)
-        tagsInto(MixOutputFile(), FHost.MixTagsIndex());
+        WriteCombinedTags(MixOutputFile(), FHost.MixTagsIndex());
     if (FKind == rkJoinSecond && FFlags.JoinConvertedFilesNow)
-        tagsInto(JoinOutputFile(), FHost.JoinTagsIndex());
+        WriteCombinedTags(JoinOutputFile(), FHost.JoinTagsIndex());
     if (FKind != rkPlain)
         return;
     // Only files this run wrote: a failed job leaves any older file of its name alone.
+    std::vector<bool> converted(FItems.size(), false);
     for (size_t task = 0; task < FOutcomes.size(); ++task) {
+        const int item = FTaskItems[task];
+        converted[static_cast<size_t>(item)] = FOutcomes[task] == joConverted;
         if (FTagWrites[task].valid())
             FTagWrites[task].get();
         else if (FOutcomes[task] != joFailed)
-            tagsInto(FTargets[static_cast<size_t>(FTaskItems[task])], FTaskItems[task]);
+            WriteOutputTags(FTargets[static_cast<size_t>(item)], FItems[static_cast<size_t>(item)]);
     }
+    FLoudness.WriteAlbums(FTargets, converted);
+}
+
+// The combined output of a join or a mix is one track, and in album mode an album of
+// its own.
+void TConversionRun::WriteCombinedTags(const QString& AFile, int AItem)
+{
+    if (AItem >= 0 && static_cast<size_t>(AItem) < FItems.size())
+        WriteOutputTags(AFile, FItems[static_cast<size_t>(AItem)]);
+    const bool converted = !FOutcomes.empty() && FOutcomes.front() == joConverted;
+    if (converted)
+        FLoudness.TrackWriter(AFile, 0)();
+    FLoudness.WriteAlbums({ AFile }, { converted });
+}
+
+std::vector<QString> TConversionRun::PhaseOutputs() const
+{
+    if (FKind == rkJoinSecond)
+        return { JoinOutputFile() };
+    if (FKind == rkMixSecond)
+        return { MixOutputFile() };
+    return FTargets;
 }
 
 // A converted output takes its tags at once on a worker, so that the last job's tags
 // are all the end of the run still waits for.
 void TConversionRun::StartTagWrite(int ATask)
 {
-    const int item = FTaskItems[static_cast<size_t>(ATask)];
-    FTagWrites[static_cast<size_t>(ATask)]
-        = std::async(std::launch::async, WriteOutputTags, FTargets[static_cast<size_t>(item)],
-            FItems[static_cast<size_t>(item)]);
+    const size_t item = static_cast<size_t>(FTaskItems[static_cast<size_t>(ATask)]);
+    FTagWrites[static_cast<size_t>(ATask)] = std::async(std::launch::async,
+        [file = FTargets[item], source = FItems[item],
+            gains = FLoudness.TrackWriter(FTargets[item], static_cast<int>(item))] {
+            WriteOutputTags(file, source);
+            gains();
+        });
 }
 
 void TConversionRun::LogOutcome(bool ASucceeded, const TRunOptions& AOptions)
@@ -193,7 +248,7 @@ void TConversionRun::ShutDownComputer()
     QString reason;
     if (!PowerOffComputer(reason))
         FHost.ShowReport(
-            QStringLiteral("Error trying shut down the Windows"), QStringLiteral("CLM_Shut"));
+            QStringLiteral("Error trying to shut down the computer"), QStringLiteral("CLM_Shut"));
 }
 
 void TConversionRun::FinishWithoutJobs()
@@ -206,6 +261,7 @@ void TConversionRun::FinishWithoutJobs()
 void TConversionRun::Finish()
 {
     FUnderWay = false;
+    FLoudnessPass = lpNone;
     FFlags.JoinConvertedFilesNow = false;
     FFlags.MixNow = false;
     // The intermediate files go once the run has been reported over, also after a

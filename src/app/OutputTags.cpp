@@ -1,6 +1,7 @@
 #include "app/OutputTags.h"
 
 #include "media/CoverPicture.h"
+#include "media/FFLogger.h"
 #include "media/TagEditor.h"
 
 #include <QFileInfo>
@@ -51,7 +52,9 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
                 (editor.*field.Set)(own);
         }
         editor.Save();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The conversion itself succeeded; the file keeps the tags it was written with.
+        GetLogger().Log(nullptr, llWarning, "Tags not written to %s: %s", output, e.what());
         return;
     }
     if (TTagEditor::CanSave(output))

@@ -16,6 +16,8 @@ const QString kNamePattern = QStringLiteral("namepattern");
 const QString kKeepStructure = QStringLiteral("keepstructure");
 const QString kSafeNames = QStringLiteral("safenames");
 const QString kIfExists = QStringLiteral("ifexists");
+const QString kReplayGain = QStringLiteral("replaygain");
+const QString kNormalizeLoudness = QStringLiteral("normalizeloudness");
 
 // The INI store gives every value back as text.
 bool readBool(QSettings& store, const QString& name, bool fallback)
@@ -43,7 +45,42 @@ TOutputNaming readNaming(QSettings& store)
     return naming;
 }
 
+TReplayGainMode readReplayGain(QSettings& store)
+{
+    const std::optional<TReplayGainMode> mode
+        = ReplayGainModeOf(store.value(kReplayGain).toString().toStdString());
+    return mode.value_or(rgOff);
+}
+
+std::optional<double> readLoudness(QSettings& store)
+{
+    bool ok = false;
+    const double lufs = store.value(kNormalizeLoudness).toString().toDouble(&ok);
+    return ok && ValidNormalizeLoudness(lufs) ? std::optional(lufs) : std::nullopt;
+}
+
 } // namespace
+
+std::optional<TReplayGainMode> ReplayGainModeOf(const std::string& AName)
+{
+    if (AName == "off")
+        return rgOff;
+    if (AName == "track")
+        return rgTrack;
+    if (AName == "album")
+        return rgAlbum;
+    return std::nullopt;
+}
+
+const char* ReplayGainModeName(TReplayGainMode AMode)
+{
+    return AMode == rgTrack ? "track" : AMode == rgAlbum ? "album" : "off";
+}
+
+bool ValidNormalizeLoudness(double ALufs)
+{
+    return ALufs >= TRunOptions::MinNormalizeLoudness && ALufs <= TRunOptions::MaxNormalizeLoudness;
+}
 
 int TRunOptions::DefaultParallelJobs()
 {
@@ -57,6 +94,8 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.ShutDownComputer = readBool(AStore, kShutDownComputer, options.ShutDownComputer);
     options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
     options.Naming = readNaming(AStore);
+    options.ReplayGain = readReplayGain(AStore);
+    options.NormalizeLoudness = readLoudness(AStore);
     return options;
 }
 
@@ -69,6 +108,11 @@ void TRunOptions::Write(QSettings& AStore) const
     AStore.setValue(kKeepStructure, Naming.KeepStructure);
     AStore.setValue(kSafeNames, Naming.SafeNames);
     AStore.setValue(kIfExists, IfExistsName(Naming.IfExists));
+    AStore.setValue(kReplayGain, QString::fromLatin1(ReplayGainModeName(ReplayGain)));
+    if (NormalizeLoudness)
+        AStore.setValue(kNormalizeLoudness, *NormalizeLoudness);
+    else
+        AStore.remove(kNormalizeLoudness);
     AStore.sync();
 }
 

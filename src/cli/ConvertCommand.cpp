@@ -42,6 +42,7 @@ void printUsage(std::FILE* out)
         "Usage: quaverly-cli convert [--profile INDEX|NAME] [--bitrate B] [--rate R]\n"
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
         "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
+        "                            [--replaygain track|album|off | --normalize LUFS]\n"
         "                            [--pattern TEXT] [--keep-structure]\n"
         "                            [--if-exists number|replace|skip]\n"
         "                            [--files-from LIST [--null]] FILE|FOLDER...\n"
@@ -57,6 +58,10 @@ void printUsage(std::FILE* out)
         "at once into one \"Mixed Music\" file and, when the shorter file ends, stops\n"
         "(break), starts it again (repeat) or goes on without it (silence). --tags-from K\n"
         "writes the tags of the K-th file (from 1) into that file.\n"
+        "--replaygain measures each output's loudness while converting and writes its\n"
+        "ReplayGain tags (album: also the gain of each album, by album tag and album\n"
+        "artist, or by folder); --normalize scales each output to LUFS integrated\n"
+        "loudness (-70 to -5, e.g. -16 or -23), its true peak kept at -1 dBTP or below.\n"
         "A FOLDER gives its media files and those of its subfolders. --files-from reads\n"
         "more names from LIST (- for standard input), one a line, or ended by NUL bytes\n"
         "with --null.\n"
@@ -88,6 +93,8 @@ struct TConvertArgs {
     TOutputNaming naming;
     QString filesFrom;
     bool nul = false;
+    TReplayGainMode replayGain = rgOff;
+    std::optional<double> normalize;
     QStringList files;
     // The files to convert, with folders named and lists read.
     std::vector<TConvertInput> inputs;
@@ -128,6 +135,30 @@ bool* flagOf(const std::string& AWord, TConvertArgs& AConvert)
     if (AWord == "--null")
         return &AConvert.nul;
     return nullptr;
+}
+
+bool parseReplayGain(const std::string& AValue, TConvertArgs& AConvert)
+{
+    const std::optional<TReplayGainMode> mode = ReplayGainModeOf(AValue);
+    if (!mode) {
+        std::fprintf(stderr, "quaverly-cli convert: --replaygain needs track, album or off\n");
+        return false;
+    }
+    AConvert.replayGain = *mode;
+    return true;
+}
+
+bool parseLoudness(const std::string& AValue, TConvertArgs& AConvert)
+{
+    bool ok = false;
+    const double lufs = QString::fromStdString(AValue).toDouble(&ok);
+    if (!ok || !ValidNormalizeLoudness(lufs)) {
+        std::fprintf(
+            stderr, "quaverly-cli convert: --normalize needs a loudness from -70 to -5 LUFS\n");
+        return false;
+    }
+    AConvert.normalize = lufs;
+    return true;
 }
 
 // False with a message on standard error for a usage error.
@@ -195,7 +226,12 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             std::fprintf(
                 stderr, "quaverly-cli convert: --tags-from needs a file number of 1 or more\n");
             return false;
-        } else if (word != "--volume" && word != "-j" && word != "--mix" && word != "--tags-from") {
+        } else if (word == "--replaygain" && !parseReplayGain(value, AConvert)) {
+            return false;
+        } else if (word == "--normalize" && !parseLoudness(value, AConvert)) {
+            return false;
+        } else if (word != "--volume" && word != "-j" && word != "--mix" && word != "--tags-from"
+            && word != "--replaygain" && word != "--normalize") {
             std::fprintf(stderr, "quaverly-cli convert: unknown option %s\n", word.c_str());
             return false;
         }
@@ -206,6 +242,11 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
     }
     if (AConvert.join && AConvert.mix) {
         std::fprintf(stderr, "quaverly-cli convert: --join and --mix exclude each other\n");
+        return false;
+    }
+    if (AConvert.normalize && AConvert.replayGain != rgOff) {
+        std::fprintf(
+            stderr, "quaverly-cli convert: --normalize and --replaygain exclude each other\n");
         return false;
     }
     if (AConvert.tagsFrom > 0
@@ -292,12 +333,14 @@ void printProfiles(const TProfiles& AProfiles)
 // terminal, no end-of-run actions.
 class TCliHost final : public TRunHost {
 public:
-    TCliHost(const TMediaList& AList, QString AOutdir, int AJobs, TOutputNaming ANaming)
+    TCliHost(const TMediaList& AList, QString AOutdir, const TConvertArgs& AConvert)
         : FList(AList)
         , FOutdir(std::move(AOutdir))
         , FTemp(PrepareTempFolder())
-        , FJobs(AJobs)
-        , FNaming(std::move(ANaming))
+        , FJobs(AConvert.jobs)
+        , FReplayGain(AConvert.replayGain)
+        , FNormalize(AConvert.normalize)
+        , FNaming(AConvert.naming)
         , FTerminal(isatty(fileno(stderr)))
     {
     }
@@ -314,6 +357,8 @@ public:
         options.OpenOutputFolder = false;
         options.ShutDownComputer = false;
         options.ParallelJobs = FJobs;
+        options.ReplayGain = FReplayGain;
+        options.NormalizeLoudness = FNormalize;
         options.Naming = FNaming;
         return options;
     }
@@ -341,6 +386,8 @@ private:
     QString FOutdir;
     QString FTemp;
     int FJobs;
+    TReplayGainMode FReplayGain;
+    std::optional<double> FNormalize;
     TOutputNaming FNaming;
     bool FTerminal;
 };
@@ -471,7 +518,7 @@ int runConvert(const CommandArgs& args)
     std::signal(SIGINT, onInterrupt);
     TMediaList list(profiles);
     const int refused = listFiles(list, options, profile);
-    TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options.jobs, options.naming);
+    TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options);
     bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
     run.SetDiscardStoppedOutputs(true);

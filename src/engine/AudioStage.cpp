@@ -214,10 +214,25 @@ void TCustomFFmpeg::EncodeFrame(TOutputStream& AOst, AVFrame* AFrame)
     AVPacket* pkt = FEncodedPacket.get();
     while ((ret = avcodec_receive_packet(enc, pkt)) >= 0) {
         FAudioSize += pkt->size;
+        MeterPacket(AOst, pkt);
         WritePacket(AOst, pkt);
     }
     if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
         Fatal("Audio encoding failed");
+    if (ret == AVERROR_EOF)
+        MeterPacket(AOst, nullptr);
+}
+
+// The loudness meter measures the first stream that encodes audio.
+void TCustomFFmpeg::MeterPacket(TOutputStream& AOst, const AVPacket* APkt)
+{
+    if (!FLoudnessMeter)
+        return;
+    const int stream = static_cast<int>(&AOst - FOutputStreams.data());
+    if (FMeteredStream < 0)
+        FMeteredStream = stream;
+    if (FMeteredStream == stream)
+        FLoudnessMeter->AddPacket(AOst.enc.get(), APkt);
 }
 
 void TCustomFFmpeg::WritePacket(TOutputStream& AOst, AVPacket* APkt)

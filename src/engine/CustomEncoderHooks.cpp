@@ -5,6 +5,7 @@
 
 void TCustomEncoder::ConnectHooks(TFFmpeg& AJob, const TOutputOptions& AOptions)
 {
+    AJob.FLoudnessMeter = AOptions.LoudnessMeter;
     if (AOptions.AudioHook)
         AJob.FOnAudioHook
             = [this](TCustomFFmpeg* ASender, const uint8_t* AData, AVSampleFormat AFormat,

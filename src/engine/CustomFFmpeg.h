@@ -9,11 +9,13 @@
 #include "media/FFLogger.h"
 #include "media/FFOptions.h"
 #include "media/JobSettings.h"
+#include "media/LoudnessMeter.h"
 #include "media/ManualResetEvent.h"
 #include "media/OptionsContext.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,9 @@ public:
     std::function<void(TCustomFFmpeg* ASender, const uint8_t* AData, AVSampleFormat AFormat,
         int AChannels, int ASampleRate, int ASize, int64_t APts)>
         FOnAudioHook;
+    // Fed on the worker with the packets of the first stream that encodes audio; set
+    // before the job starts.
+    std::shared_ptr<TLoudnessMeter> FLoudnessMeter;
     // Raised after an input is opened and before its streams are probed.
     std::function<void(TCustomFFmpeg* ASender, AVFormatContext* AContext)> FOnBeforeFindStreamInfo;
     // Video only: the preview picture, and the hooks on pictures and frames before
@@ -157,6 +162,7 @@ private:
     void JoinSwitch();
     void ProgressReport(bool ALast, int AFileIndex);
     void WriteTrailers();
+    void CompleteHeaders(const TOutputFile& AOf);
     void CloseOutputs();
 
     // audio encoding stage
@@ -170,6 +176,7 @@ private:
     void EncodeFifo(TOutputStream& AOst, bool AFinal);
     void EncodeSamples(TOutputStream& AOst, int ASamples);
     void EncodeFrame(TOutputStream& AOst, AVFrame* AFrame);
+    void MeterPacket(TOutputStream& AOst, const AVPacket* APkt);
     void WritePacket(TOutputStream& AOst, AVPacket* APkt);
     bool FilterPacket(TOutputStream& AOst, AVPacket* APkt);
     void FlushEncoders(int ABound);
@@ -200,6 +207,7 @@ private:
     TSampleBuffer FConvertBuf;
     std::vector<uint8_t*> FPlanes;
     int FEncodeFrameCapacity = 0;
+    int FMeteredStream = -1; // the output stream FLoudnessMeter measures
     // Planar frames interleaved for the audio hook; grown, never shrunk.
     std::vector<uint8_t> FHookBuffer;
 };

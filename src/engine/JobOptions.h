@@ -2,7 +2,10 @@
 // What the application gives for one input or one output of a job.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class TLoudnessMeter;
 
 struct TInputOptions {
     std::string FileName;
@@ -23,6 +26,8 @@ struct TOutputOptions {
     bool FrameInputHook = false;
     bool FrameOutputHook = false;
     bool Join = false;
+    // Measures the audio the output's first audio stream is given to encode.
+    std::shared_ptr<TLoudnessMeter> LoudnessMeter;
     int32_t Tag = 0;
     void* Data = nullptr;
 };

@@ -61,6 +61,9 @@ struct TOutputFile {
     TOutputTarget written;  // the temporary file, when there is one, and the file it replaces
     bool header_written = false;
     bool trailer_written = false;
+
+    // The file that the muxer writes into.
+    const std::string& WrittenName() const { return written.temp.empty() ? target : written.temp; }
 };
 
 struct TOutputStream {

@@ -312,10 +312,9 @@ int TCustomFFmpeg::OpenOutputTarget(TOutputFile& AOf, AVFormatContext* AOc)
         return 0;
     int ret = CreateOutputTarget(AOf.target, AOf.written);
     if (ret >= 0) {
-        const std::string& name = AOf.written.temp.empty() ? AOf.target : AOf.written.temp;
         FLastWrite = Now();
-        ret = avio_open2(&AOc->pb, name.c_str(), AVIO_FLAG_WRITE, &AOc->interrupt_callback,
-            AOf.opts.receive());
+        ret = avio_open2(&AOc->pb, AOf.WrittenName().c_str(), AVIO_FLAG_WRITE,
+            &AOc->interrupt_callback, AOf.opts.receive());
     }
     if (ret < 0) {
         FLastErrMsg = ErrorText(AOf.target, ret);

@@ -30,6 +30,7 @@ void TCustomFFmpeg::WriteTrailers()
         if (ret < 0)
             Fatal(ErrorText("av_write_trailer()", ret));
         of.trailer_written = true;
+        CompleteHeaders(of);
     }
 }
 

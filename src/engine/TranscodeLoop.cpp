@@ -11,6 +11,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -214,6 +215,19 @@ void MovePrimingPacketBack(TInputStream& AIst, AVPacket* APkt)
         AV_WL32(skip + 4, static_cast<uint32_t>(AV_RL32(skip + 4) - samples));
 }
 
+// An MP4 track whose clock counts samples gives each packet the samples it holds. The
+// last packet of an AAC track holds fewer than the decoder returns; the rest is the
+// encoder's padding. (A clock in milliseconds would cut every frame, so it is left be.)
+void TrimToPacketDuration(const TInputFile& AFile, const TInputStream& AIst, AVFrame* AFrame)
+{
+    const AVRational clock = AIst.st->time_base;
+    if (AFrame->pkt_duration <= 0 || clock.num != 1 || clock.den != AFrame->sample_rate
+        || std::string_view(AFile.ctx->iformat->name).substr(0, 4) != "mov,")
+        return;
+    if (AFrame->pkt_duration < AFrame->nb_samples)
+        AFrame->nb_samples = static_cast<int>(AFrame->pkt_duration);
+}
+
 } // namespace
 
 void TCustomFFmpeg::ProcessPacket(int AFileIndex, AVPacket* APkt)
@@ -284,8 +298,10 @@ int TCustomFFmpeg::DecodePacket(TInputStream& AIst, const AVPacket* APkt)
             return ret;
         if (APkt && frames == 2)
             WarnMultipleFrames(AIst);
-        if (AIst.st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (AIst.st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            TrimToPacketDuration(FInputFiles[AIst.file_index], AIst, FDecodedFrame.get());
             HandleAudioFrame(AIst, FDecodedFrame.get());
+        }
         av_frame_unref(FDecodedFrame.get());
     }
 }

@@ -20,12 +20,11 @@ namespace {
 constexpr int ClientHeight = 250;
 constexpr int ClientWidth = 360;
 
-// A value label that names itself after its caption for screen readers.
+// A value label: screen readers read its text as its name, labelled by the caption.
 QLabel* ValueLabel(QFormLayout* AForm, const QString& ACaption, const QString& AName)
 {
     auto* label = new QLabel;
     label->setObjectName(AName);
-    label->setAccessibleName(ACaption.chopped(1));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* caption = new QLabel(ACaption);
     caption->setBuddy(label);
@@ -33,8 +32,11 @@ QLabel* ValueLabel(QFormLayout* AForm, const QString& ACaption, const QString& A
     return label;
 }
 
-QString BitRateText(int ABitRate)
+// Formats whose streams state no bit rate (FLAC, Vorbis, Opus) get the file's average.
+QString BitRateText(int64_t ABitRate, const QString& ASource, int64_t ADuration)
 {
+    if (ABitRate <= 0 && ADuration > 0)
+        ABitRate = QFileInfo(ASource).size() * 8 * 1000000 / ADuration;
     return ABitRate > 0 ? QString::number(ABitRate / 1000) + QStringLiteral(" Kb")
                         : QStringLiteral("is not preseted");
 }
@@ -99,13 +101,14 @@ void TFileInfoForm::Fill(TCustomDecoder& ADecoder, const QString& ASource)
 void TFileInfoForm::FillLabels(TCustomDecoder& ADecoder, const QString& ASource)
 {
     spSkinLabel2->setText(QFileInfo(ASource).fileName());
-    spSkinLabel3->setText(FormatTime(ADecoder.FileStreamInfo().Duration));
+    const int64_t duration = ADecoder.FileStreamInfo().Duration;
+    spSkinLabel3->setText(FormatTime(duration));
     for (int index = 0; index < ADecoder.StreamCount(); ++index) {
         if (!ADecoder.IsAudioStream(index) || ADecoder.IsVideoStream(index))
             continue;
         const TAudioStreamInfo info = ADecoder.GetAudioStreamInfo(index);
         spSkinLabel7->setText(QString::number(info.Channels) + QStringLiteral(" channel"));
         spSkinLabel6->setText(QString::number(info.SampleRate) + QStringLiteral(" Hz"));
-        spSkinLabel8->setText(BitRateText(info.BitRate));
+        spSkinLabel8->setText(BitRateText(info.BitRate, ASource, duration));
     }
 }

@@ -218,8 +218,8 @@ void TMainForm::SaveSettings()
     values.LastEditedProfileIndex = State.LastEditedProfileIndex;
     TakeLastEditedProfile(values, State.Profiles);
     if (!WriteStoredSettings(store, values))
-        Report(
-            QStringLiteral("Error writing data to Registry"), QStringLiteral("CLM_RegDataWrite"));
+        Report(QStringLiteral("Error writing data to the settings file"),
+            QStringLiteral("CLM_RegDataWrite"));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -262,6 +262,8 @@ private:
     void FFPlayerPosition(int64_t APTS);
     void FFPlayerState(TPlayState AState);
     void VideoTrackBarLastChange();
+    void SeekToTrackBar();
+    void ShowPlayState();
 
     void LoadSkin();
     void LoadSkinPictures();
@@ -311,6 +313,9 @@ public:
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
+    // Loudness (MainFormLoudness.cpp): ReplayGain tags, or normalising instead.
+    QMenu* ReplayGain1 = nullptr;
+    QAction* NormalizeLoudness1 = nullptr;
     // Opens the "Output names" dialog, whose choices name the outputs and the grid's
     // Destination File column.
     QAction* OutputNames1 = nullptr;
@@ -328,6 +333,8 @@ public slots:
 private:
     void SetUpRun();
     void BuildOptionsMenu();
+    void BuildLoudnessMenu(QMenu* AMenu);
+    void NormalizeLoudness1Click(bool AChecked);
     void OutputNamesClick();
 
     // Join and mix (MainFormJoinMix.cpp).

@@ -266,7 +266,8 @@ QWidget* TMainForm::BuildPreviewPanel()
     buttons->addStretch(1);
     lblPlayTime = new QLabel(QStringLiteral("00:00:00 / 00:00:00"), panPreview);
     lblPlayTime->setObjectName(QStringLiteral("lblPlayTime"));
-    lblPlayTime->setAccessibleName(QStringLiteral("Play time"));
+    // Screen readers read the time itself as the name.
+    lblPlayTime->setAccessibleDescription(QStringLiteral("Play time"));
     lblPlayTime->setAlignment(Qt::AlignCenter);
     lblPlayTime->setFrameShape(QFrame::StyledPanel);
     buttons->addWidget(lblPlayTime);

@@ -33,24 +33,18 @@ void TMainForm::ConnectPreview()
     connect(ListFileInformation1, &QAction::triggered, this, &TMainForm::FileInformation1Click);
     for (QToolButton* button : { PlayButton, PauseButton })
         button->setCheckable(true);
-    // Play and Pause are one group: pressing one releases the other.
-    connect(PlayButton, &QToolButton::clicked, this, [this] {
-        PlayButton->setChecked(true);
-        PauseButton->setChecked(false);
-        PlayButtonClick();
-    });
-    connect(PauseButton, &QToolButton::clicked, this, [this] {
-        PauseButton->setChecked(true);
-        PlayButton->setChecked(false);
-        PauseButtonClick();
-    });
+    connect(PlayButton, &QToolButton::clicked, this, &TMainForm::PlayButtonClick);
+    connect(PauseButton, &QToolButton::clicked, this, &TMainForm::PauseButtonClick);
+    // Play and Pause show what the player does, not that they were clicked.
+    for (QToolButton* button : { PlayButton, PauseButton })
+        connect(button, &QToolButton::clicked, this, &TMainForm::ShowPlayState);
     connect(StopButton, &QToolButton::clicked, this, &TMainForm::StopButtonClick);
     connect(VideoTrackBar, &QSlider::sliderPressed, this, [this] { FTrackDragging = true; });
     connect(VideoTrackBar, &QSlider::sliderReleased, this, &TMainForm::VideoTrackBarLastChange);
-    // Keys and clicks beside the knob move it without a drag.
-    connect(VideoTrackBar, &QSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove && !VideoTrackBar->isSliderDown())
-            VideoTrackBarLastChange();
+    // Keys, wheel steps and clicks beside the knob move it without a drag: each seeks.
+    connect(VideoTrackBar, &QSlider::actionTriggered, this, [this] {
+        if (!VideoTrackBar->isSliderDown())
+            SeekToTrackBar();
     });
 
     qobject_cast<TVisualisationView*>(FScreenControl)->SetPlayer(&FFPlayer);
@@ -98,6 +92,13 @@ void TMainForm::OpenAudio(const QString& filename)
     }
 }
 
+void TMainForm::ShowPlayState()
+{
+    const TPlayState state = FFPlayer.PlayState();
+    PlayButton->setChecked(state == psPlay || state == psResume || state == psStep);
+    PauseButton->setChecked(state == psPause);
+}
+
 void TMainForm::PauseButtonClick()
 {
     FFPlayer.TogglePause();
@@ -105,9 +106,8 @@ void TMainForm::PauseButtonClick()
 
 void TMainForm::StopButtonClick()
 {
-    PlayButton->setChecked(false);
-    PauseButton->setChecked(false);
     FFPlayer.Stop(true);
+    ShowPlayState();
     VideoTrackBar->setValue(VideoTrackBar->maximum());
     FScreenControl->update();
     lblPlayTime->setText(FormatTime(FDuration) + QStringLiteral(" / ") + FormatTime(FDuration));
@@ -127,7 +127,9 @@ void TMainForm::FFPlayerPosition(int64_t APTS)
     // A report still on its way when the playback stopped would undo what Stop shows.
     if (FFPlayer.PlayState() == psStop)
         return;
-    if (APTS >= 0 && FDuration > 0 && !PrimaryButtonDown() && !FTrackDragging)
+    // Until a seek lands, the knob stays where it was sent rather than snap back.
+    if (APTS >= 0 && FDuration > 0 && !PrimaryButtonDown() && !FTrackDragging
+        && !FFPlayer.Seeking())
         VideoTrackBar->setValue(static_cast<int>(APTS * VideoTrackBar->maximum() / FDuration));
     if (APTS > 0)
         lblPlayTime->setText(FormatTime(APTS) + QStringLiteral(" / ") + FormatTime(FDuration));
@@ -138,13 +140,19 @@ void TMainForm::FFPlayerState(TPlayState AState)
     FLastPlayerState = AState;
     if (AState == psEnd)
         StopButtonClick();
+    else
+        ShowPlayState();
 }
 
 // The seek happens once, when the knob is let go, to the file-relative position.
 void TMainForm::VideoTrackBarLastChange()
 {
-    if (PrimaryButtonDown())
-        return;
+    if (!PrimaryButtonDown())
+        SeekToTrackBar();
+}
+
+void TMainForm::SeekToTrackBar()
+{
     FFPlayer.Seek(FDuration * VideoTrackBar->sliderPosition() / VideoTrackBar->maximum(), 0, false);
     FTrackDragging = false;
 }

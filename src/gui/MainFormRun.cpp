@@ -166,6 +166,7 @@ void TMainForm::BuildOptionsMenu()
     }
     for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1 })
         entry->setCheckable(true);
+    BuildLoudnessMenu(options);
     options->addSeparator();
     OutputNames1 = options->addAction(QStringLiteral("Output names"));
     connect(OutputNames1, &QAction::triggered, this, &TMainForm::OutputNamesClick);

@@ -20,11 +20,13 @@ bool Playing(const TCustomPlayer& APlayer)
     return state == psPlay || state == psResume || state == psPause;
 }
 
-// Bands are grouped on a logarithmic scale so that the low notes get their share of bars.
+// Bands are grouped on a logarithmic scale so that the low notes get their share of bars;
+// the lowest bars, where that scale gives less than a band each, get one band apiece.
 int FirstBand(int ABar, int ABands)
 {
-    return static_cast<int>(
-        std::pow(static_cast<double>(ABands), static_cast<double>(ABar) / BarCount));
+    return std::max(ABar + 1,
+        static_cast<int>(
+            std::pow(static_cast<double>(ABands), static_cast<double>(ABar) / BarCount)));
 }
 
 } // namespace

@@ -83,7 +83,9 @@ void TWaveformView::paintEvent(QPaintEvent*)
     }
     if (!FMessage.isEmpty()) {
         painter.setPen(PlayLine);
-        painter.drawText(rect(), Qt::AlignCenter, FMessage);
+        // A long error wraps rather than run off both sides.
+        painter.drawText(
+            rect().adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextWordWrap, FMessage);
     }
     if (FPlayPosition >= 0) {
         painter.setPen(PlayLine);

@@ -239,7 +239,9 @@ bool TFFLogger::HasOnLog() const
 
 void TFFLogger::Deliver(TLogInfo AInfo)
 {
-    if (FTriggerEventInMainThread)
+    if (FTriggerEventInMainThread && !MayWaitForMainThread())
+        PostToMainThread([info = std::move(AInfo)] { GetLogger().Fire(info); });
+    else if (FTriggerEventInMainThread)
         RunInMainThread([&] { Fire(AInfo); });
     else
         Fire(AInfo);

@@ -19,12 +19,24 @@ std::mutex Lock;
 std::condition_variable UIWake; // the UI thread waits on it for work or a wake-up
 std::condition_variable CallDone; // handing threads wait on it
 std::deque<TPendingCall*> Queue;
+std::deque<std::function<void()>> Posted; // calls nobody waits for
+thread_local bool NoWaiting = false;
 TMainThreadDispatcher* Dispatcher = nullptr;
 
 bool MustHandOver()
 {
     std::lock_guard guard(Lock);
     return Dispatcher && !Dispatcher->IsMainThread();
+}
+
+std::function<void()> TakePosted()
+{
+    std::lock_guard guard(Lock);
+    if (Posted.empty())
+        return {};
+    std::function<void()> next = std::move(Posted.front());
+    Posted.pop_front();
+    return next;
 }
 
 TPendingCall* TakeNext()
@@ -72,6 +84,36 @@ void RunInMainThread(const std::function<void()>& ACall)
         std::rethrow_exception(pending.Error);
 }
 
+void PostToMainThread(std::function<void()> ACall)
+{
+    {
+        std::lock_guard guard(Lock);
+        if (Dispatcher && !Dispatcher->IsMainThread()) {
+            Posted.push_back(std::move(ACall));
+            Dispatcher->Post();
+            UIWake.notify_all();
+            return;
+        }
+    }
+    ACall();
+}
+
+TNoWaitingScope::TNoWaitingScope()
+    : FOuter(NoWaiting)
+{
+    NoWaiting = true;
+}
+
+TNoWaitingScope::~TNoWaitingScope()
+{
+    NoWaiting = FOuter;
+}
+
+bool MayWaitForMainThread()
+{
+    return !NoWaiting;
+}
+
 bool InMainThread()
 {
     return !MustHandOver();
@@ -85,6 +127,8 @@ bool OnDispatcherThread()
 
 void ServeMainThreadCalls()
 {
+    while (std::function<void()> posted = TakePosted())
+        posted();
     while (TPendingCall* pending = TakeNext()) {
         std::exception_ptr error;
         try {
@@ -105,7 +149,7 @@ bool WaitServingMainThread(const std::function<bool()>& AReady, TWaitDeadline AD
         ServeMainThreadCalls();
         std::unique_lock lock(Lock);
         const bool serving = Dispatcher && Dispatcher->IsMainThread();
-        auto woken = [&] { return AReady() || (serving && !Queue.empty()); };
+        auto woken = [&] { return AReady() || (serving && (!Queue.empty() || !Posted.empty())); };
         if (ADeadline) {
             if (!UIWake.wait_until(lock, *ADeadline, woken))
                 return false;

@@ -30,6 +30,24 @@ void InstallMainThreadDispatcher(TMainThreadDispatcher* ADispatcher);
 // is rethrown here. Runs it directly on the UI thread or without a dispatcher.
 void RunInMainThread(const std::function<void()>& ACall);
 
+// Queues ACall for the UI thread and returns at once; runs it directly on the UI
+// thread or without a dispatcher.
+void PostToMainThread(std::function<void()> ACall);
+
+// While one lives, the calling thread must never wait for another (a sound device's
+// callback): what it hands to the UI thread is queued instead (see MayWaitForMainThread).
+class TNoWaitingScope {
+public:
+    TNoWaitingScope();
+    ~TNoWaitingScope();
+    TNoWaitingScope(const TNoWaitingScope&) = delete;
+    TNoWaitingScope& operator=(const TNoWaitingScope&) = delete;
+
+private:
+    bool FOuter;
+};
+bool MayWaitForMainThread();
+
 // True when the calling thread is the UI thread, or when no dispatcher is installed.
 bool InMainThread();
 

@@ -6,6 +6,7 @@
 #include "player/CustomPlayer.h"
 
 #include "media/FormatText.h"
+#include "media/MainThreadDispatcher.h"
 #include "player/SDLAudio.h"
 #include "player/VideoState.h"
 
@@ -51,6 +52,23 @@ int ErrorRecognitionFlags(int AValue)
     }
 }
 
+// Moves the frame's start past ACount samples; its buffers stay as they are.
+void DropLeadingSamples(AVFrame& AFrame, int ACount)
+{
+    const auto format = static_cast<AVSampleFormat>(AFrame.format);
+    const int channels = AFrame.ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const size_t offset
+        = static_cast<size_t>(ACount) * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    const int planes = planar ? channels : 1;
+    for (int p = 0; p < planes; ++p) {
+        if (AFrame.extended_data != AFrame.data && p < AV_NUM_DATA_POINTERS)
+            AFrame.data[p] += offset;
+        AFrame.extended_data[p] += offset;
+    }
+    AFrame.nb_samples -= ACount;
+}
+
 } // namespace
 
 int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
@@ -71,6 +89,8 @@ int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
         ReportError("avcodec_open2() failed.", false);
         return -1;
     }
+    // A forced decoder reads the stream as its own codec.
+    decoder->codec_id = codec->id;
     decoder->pkt_timebase = stream->time_base;
     decoder->workaround_bugs = workaround_bugs;
     int lowresValue = lowres;
@@ -120,9 +140,6 @@ int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
     AState.AudioDuration = stream->duration != AV_NOPTS_VALUE ? av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q) : -1;
     AState.audio_buf_size = 0;
     AState.audio_buf_index = 0;
-    AState.audio_diff_avg_coef = std::exp(std::log(0.01) / 20);
-    AState.audio_diff_avg_count = 0;
-    AState.audio_diff_threshold = 2.0 * DeviceSamples / rate;
     AState.audio_pkt.reset(av_packet_alloc());
     AState.audio_pkt_pending = false;
     AState.audio_drained = false;
@@ -157,7 +174,8 @@ bool TCustomPlayer::OpenAudioDevice(TVideoState& AState, AVChannelLayout& AWante
         id = OpenSDLAudioDevice(device, wanted, granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     }
     if (id == 0) {
-        ReportError(std::string("SDL_OpenAudio() failed: ") + SDL_GetError(), false);
+        AState.device_failure = std::string("SDL_OpenAudio() failed: ") + SDL_GetError();
+        ReportError(AState.device_failure, false);
         return false;
     }
     if (granted.channels != AWanted.nb_channels) {
@@ -210,6 +228,7 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
 {
     TVideoState& state = *static_cast<TVideoState*>(AOpaque);
     TCustomPlayer& player = *state.Owner;
+    const TNoWaitingScope noWaiting; // what the decoder logs meanwhile is queued
     const int64_t callbackTime = av_gettime();
     while (ALength > 0) {
         if (state.audio_buf_index >= state.audio_buf_size) {
@@ -265,6 +284,11 @@ int TCustomPlayer::DecodeAudioChunk(TVideoState& AState, double& ATime)
     for (;;) {
         if (AState.paused || AState.audioq.Aborted())
             return -1;
+        // At the play window's end the device gets silence until a seek (its flush
+        // starts a new serial) or a later end lets it play on.
+        if (AState.audio_pkt_serial == AState.audioq.Serial()
+            && PastWindowEnd(AState, AState.audio_clock))
+            return -1;
         if (AState.audio_pkt_pending) {
             // A seek since the packet was sent: its remaining frames are dropped.
             if (AState.audio_pkt_serial != AState.audioq.Serial()) {
@@ -290,7 +314,13 @@ int TCustomPlayer::DecodeAudioChunk(TVideoState& AState, double& ATime)
         }
         if (got == TPacketQueue::gtFlush) {
             avcodec_flush_buffers(AState.audio_dec.get());
+            if (AState.swr_ctx)
+                swr_init(AState.swr_ctx.get()); // drops what it held from before the seek
             AState.audio_drained = false;
+            // The clock stands at a seek's target until its first frame arrives.
+            AState.drop_before = AState.play_from;
+            if (AState.drop_before != AV_NOPTS_VALUE)
+                AState.audio_clock = static_cast<double>(AState.drop_before) / 1e6;
             continue;
         }
         const bool drain = packet->data == nullptr;
@@ -327,14 +357,60 @@ int TCustomPlayer::ReceiveAudioFrame(TVideoState& AState)
             GetLogger().Log(this, llInfo, "avcodec_decode_audio3() failed");
             return 0;
         }
-        if (frame->pts != AV_NOPTS_VALUE)
-            AState.audio_clock = static_cast<double>(frame->pts) * av_q2d(AState.audio_st->time_base);
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            AState.audio_clock = static_cast<double>(frame->best_effort_timestamp)
+                * av_q2d(AState.audio_st->time_base);
+        if (!KeepFrameInWindow(AState)) {
+            av_frame_unref(frame);
+            continue;
+        }
         const int size = ConvertFrame(AState);
         if (size > 0)
             return size;
         if (size < 0)
             av_frame_unref(frame);
     }
+}
+
+// Cuts the frame to what lies between the seek target and the play window's end;
+// false when nothing of it is left. The clock moves to its first kept sample.
+bool TCustomPlayer::KeepFrameInWindow(TVideoState& AState)
+{
+    AVFrame* frame = AState.frame.get();
+    const int rate = frame->sample_rate;
+    if (rate <= 0 || frame->nb_samples <= 0)
+        return true;
+    const auto samplesUntil = [&](int64_t AMicros) {
+        return std::llround((static_cast<double>(AMicros) / 1e6 - AState.audio_clock) * rate);
+    };
+    if (const int64_t from = AState.drop_before; from != AV_NOPTS_VALUE) {
+        const int64_t skip = samplesUntil(from);
+        if (skip >= frame->nb_samples)
+            return false;
+        AState.drop_before = AV_NOPTS_VALUE;
+        if (skip > 0) {
+            DropLeadingSamples(*frame, static_cast<int>(skip));
+            AState.audio_clock = static_cast<double>(from) / 1e6;
+        }
+    }
+    const int64_t end = CutEnd();
+    if (end == AV_NOPTS_VALUE)
+        return true;
+    const int64_t keep = samplesUntil(end + AState.StartTime);
+    if (keep <= 0) {
+        AState.audio_clock = static_cast<double>(end + AState.StartTime) / 1e6;
+        return false;
+    }
+    if (keep < frame->nb_samples)
+        frame->nb_samples = static_cast<int>(keep);
+    return true;
+}
+
+// Whether the sound up to ATime (seconds of the input) has reached the play window's end.
+bool TCustomPlayer::PastWindowEnd(const TVideoState& AState, double ATime) const
+{
+    const int64_t end = CutEnd();
+    return end != AV_NOPTS_VALUE && std::llround(ATime * 1e6) >= end + AState.StartTime;
 }
 
 int TCustomPlayer::ConvertFrame(TVideoState& AState)

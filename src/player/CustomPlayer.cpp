@@ -262,7 +262,6 @@ void TCustomPlayer::Stop(bool AWaitForStop)
     }
     if (state->paused) {
         TogglePauseState(*state);
-        state->step = 0;
     }
     state->events.Push(TLoopQueue::lkQuit);
     if (AWaitForStop)
@@ -321,7 +320,6 @@ void TCustomPlayer::Pause()
     if (!state || state->paused)
         return;
     TogglePauseState(*state);
-    state->step = 0;
     SetPlayState(psPause);
 }
 
@@ -331,7 +329,6 @@ void TCustomPlayer::Resume()
     if (!state || !state->paused)
         return;
     TogglePauseState(*state);
-    state->step = 0;
     SetPlayState(psResume);
 }
 
@@ -341,7 +338,6 @@ void TCustomPlayer::TogglePause()
     if (!state)
         return;
     TogglePauseState(*state);
-    state->step = 0;
     SetPlayState(state->paused ? psPause : psResume);
 }
 
@@ -352,8 +348,7 @@ void TCustomPlayer::StepToNextFrame()
         return;
     if (state->paused)
         TogglePauseState(*state);
-    if (!state->step.exchange(1))
-        SetPlayState(psStep);
+    SetPlayState(psStep);
 }
 
 void TCustomPlayer::Seek(int64_t APTS, TSeekFlags ASeekFlags, bool AWaitForSeekEnd)

@@ -129,7 +129,6 @@ public:
     std::atomic<int> wanted_audio_stream { -1 };
     std::atomic<int> seek_by_bytes { -1 };
     std::atomic<int64_t> start_time { AV_NOPTS_VALUE };
-    std::atomic<Tav_sync_type> av_sync_type { AV_SYNC_AUDIO_MASTER };
     std::atomic<int> workaround_bugs { 1 };
     std::atomic<bool> fast { false };
     std::atomic<bool> genpts { false };
@@ -137,8 +136,6 @@ public:
     std::atomic<int> idct_algo { 0 };
     std::atomic<int> error_recognition { 1 };
     std::atomic<int> error_concealment { 3 };
-    std::atomic<int> decoder_reorder_pts { -1 };
-    std::atomic<int> framedrop { -1 };
     // Milliseconds between two pictures of the visualisation.
     std::atomic<int> rdftspeed { 20 };
     std::atomic<bool> CheckIOEOF { true };
@@ -167,6 +164,9 @@ private:
     void StartThreads(const std::shared_ptr<TVideoState>& AState);
     void UpdatePosition(TVideoState& AState);
     void ApplyRepeat(int64_t APTS);
+    // The play window's end in µs from the start of the file; AV_NOPTS_VALUE: none.
+    int64_t WindowEnd() const;
+    int64_t CutEnd() const;
     std::shared_ptr<TVideoState> State() const;
     bool CheckAudioSwitch(TVideoState& AState, int AIndex);
     bool CheckAudioStream(TVideoState& AState, int AIndex);
@@ -190,7 +190,7 @@ private:
     void SwitchAudioStream(TVideoState& AState, int AIndex);
     bool ReadEnough(TVideoState& AState, bool& AEndOfInput);
     void ExecuteSeek(TVideoState& AState);
-    void FlushQueues(TVideoState& AState);
+    void FlushQueues(TVideoState& AState, int64_t APlayFrom);
     bool HandleReadFailure(TVideoState& AState, int ACode, bool& AEndOfInput);
     void LogEndOfFile(TVideoState& AState);
     void EndReading(TVideoState& AState, int AResult);
@@ -204,6 +204,8 @@ private:
     static void FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength);
     int DecodeAudioChunk(TVideoState& AState, double& ATime);
     int ReceiveAudioFrame(TVideoState& AState);
+    bool KeepFrameInWindow(TVideoState& AState);
+    bool PastWindowEnd(const TVideoState& AState, double ATime) const;
     int ConvertFrame(TVideoState& AState);
     bool PrepareConverter(TVideoState& AState, const AVChannelLayout& ALayout);
     void CallAudioHook(TVideoState& AState, double ATime, int ASize);

@@ -54,7 +54,6 @@ bool TCustomPlayer::OpenStream(const std::string& AFileName, const AVInputFormat
         ReportError("av_mallocz() failed.", true);
         return false;
     }
-    state->av_sync_type = av_sync_type;
     try {
         state->read_tid = std::thread([this, raw = state.get()] { ReadLoop(*raw); });
     } catch (const std::system_error&) {
@@ -152,9 +151,8 @@ void TCustomPlayer::RequestSeek(int64_t APosition, int64_t ARelative, TSeekFlags
     if (!state)
         return;
     {
+        // A request not yet taken by the read thread is replaced: the latest one wins.
         std::lock_guard guard(FSeekLock);
-        if (state->seek_req)
-            return;
         FSeeking = true;
         state->seek_pos = APosition;
         state->seek_rel = ARelative;
@@ -185,8 +183,7 @@ double TCustomPlayer::AudioClock(const TVideoState& AState) const
     return AState.audio_current_pts_drift + static_cast<double>(av_gettime()) / 1e6;
 }
 
-// Audio is the only clock that runs: there is no video, and nothing feeds an
-// external clock, so every synchronisation type follows the sound device.
+// Audio is the only clock that runs: there is no video and no external clock.
 double TCustomPlayer::MasterClock(const TVideoState& AState) const
 {
     if (AState.audio_stream >= 0)

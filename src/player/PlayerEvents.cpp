@@ -7,6 +7,7 @@
 #include "media/MainThreadDispatcher.h"
 #include "player/VideoState.h"
 
+#include <algorithm>
 #include <cmath>
 
 void TCustomPlayer::SetPlayState(TPlayState AState)
@@ -95,19 +96,38 @@ void TCustomPlayer::UpdatePosition(TVideoState& AState)
             FPlayEvent.Post(pekPosition, pts);
     }
     // Audio-only playback reports the end after every refresh until it is stopped or
-    // sought; only a video playback would report it once.
-    if (!AState.IsDevice && AState.EventEOF == 0 && AState.ReachEOF)
+    // sought. An input that ends inside a play window that repeats ends the window.
+    const bool inputEnded = !AState.IsDevice && AState.ReachEOF;
+    if (inputEnded && CutEnd() != AV_NOPTS_VALUE)
+        pts = std::max(pts, WindowEnd());
+    else if (inputEnded)
         SetPlayState(psEnd);
     ApplyRepeat(pts);
 }
 
-void TCustomPlayer::ApplyRepeat(int64_t APTS)
+int64_t TCustomPlayer::WindowEnd() const
 {
     const int64_t playTime = FPlayTime;
     if (playTime == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    const int64_t start = start_time;
+    return start != AV_NOPTS_VALUE ? start + playTime : playTime;
+}
+
+// Where the sound itself stops: at the window's end unless the playback goes on
+// past it (no repeat) or may be resumed past it (a pause there).
+int64_t TCustomPlayer::CutEnd() const
+{
+    const TRepeatType type = FRepeatType;
+    return type == rtNone || type == rtPause ? AV_NOPTS_VALUE : WindowEnd();
+}
+
+void TCustomPlayer::ApplyRepeat(int64_t APTS)
+{
+    const int64_t end = WindowEnd();
+    if (end == AV_NOPTS_VALUE)
         return;
     const int64_t start = start_time;
-    const int64_t end = start != AV_NOPTS_VALUE ? start + playTime : playTime;
     // One action per arrival at the end: a paused or rewound playback keeps showing
     // the end position until it plays on, and must not be sought again meanwhile.
     if (APTS < end) {

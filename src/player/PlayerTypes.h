@@ -13,7 +13,6 @@ enum TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 enum TRepeatType { rtNone, rtStop, rtLoop, rtPause, rtRewind };
 // What is drawn while playing: nothing chosen yet, the video, the waveform, the spectrum.
 enum TShowMode { smNone = -1, smVideo = 0, smWaves = 1, smSpectrum = 2 };
-enum Tav_sync_type { AV_SYNC_AUDIO_MASTER, AV_SYNC_VIDEO_MASTER, AV_SYNC_EXTERNAL_CLOCK };
 
 // The SDL audio driver a player asks for. adDirectSound and adWaveOut name the
 // Windows back-ends; the others are the ones SDL offers on Linux. adDefault leaves

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int MaxQueueBytes = 15 * 1024 * 1024;
 constexpr int EnoughAudioBytes = 327680;
+// How far before a seek's target reading starts, in µs.
+constexpr int64_t SeekPreroll = 200000;
 
 void Sleep(int AMilliseconds)
 {
@@ -151,12 +153,13 @@ bool TCustomPlayer::OpenInput(TVideoState& AState)
     if (const int64_t start = start_time; start != AV_NOPTS_VALUE) {
         const int64_t timestamp = start + opening;
         FLastRead = av_gettime();
-        if (avformat_seek_file(ic, -1, INT64_MIN, timestamp, INT64_MAX, 0) < 0)
+        if (avformat_seek_file(ic, -1, INT64_MIN, timestamp - SeekPreroll, timestamp, 0) < 0
+            && avformat_seek_file(ic, -1, INT64_MIN, timestamp, INT64_MAX, 0) < 0)
             ReportError(FormatValues("%s: could not seek to position %0.3f", AState.filename,
                             static_cast<double>(timestamp) / 1e6),
                 false);
         else
-            opening = timestamp;
+            AState.play_from = opening = timestamp;
     }
     // Until the device asks for sound, the clock stands where playing will begin.
     AState.audio_clock = static_cast<double>(opening) / 1e6;
@@ -178,7 +181,11 @@ bool TCustomPlayer::ChooseStreams(TVideoState& AState)
     if (AState.show_mode == smNone)
         AState.show_mode = smSpectrum;
     if (AState.audio_stream < 0) {
-        SetLastErrMsg(FormatValues("%s: could not open codecs, no stream to play.", AState.filename));
+        // A sound device that would not open says why on a line of its own.
+        const std::string reason
+            = AState.device_failure.empty() ? "" : "\n" + AState.device_failure;
+        SetLastErrMsg(FormatValues("%s: could not open codecs, no stream to play.", AState.filename)
+            + reason);
         return false;
     }
     return true;
@@ -193,7 +200,7 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
         if (AState.paused != AState.last_paused) {
             AState.last_paused = AState.paused;
             if (AState.last_paused)
-                AState.read_pause_return = av_read_pause(ic);
+                av_read_pause(ic);
             else
                 av_read_play(ic);
         }
@@ -210,7 +217,7 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             ExecuteSeek(AState);
             endOfInput = false;
         } else if (AState.flush_req) {
-            FlushQueues(AState);
+            FlushQueues(AState, AV_NOPTS_VALUE);
             AState.seek_done = 1;
         }
         if (ReadEnough(AState, endOfInput))
@@ -273,16 +280,30 @@ bool TCustomPlayer::ReadEnough(TVideoState& AState, bool& AEndOfInput)
     return true;
 }
 
+// A seek by time reads from a little before the target, so that a decoder that needs
+// the packets before (overlapping transforms, a bit reservoir, pre-roll) gives the
+// target's samples as a whole-file decode would; what lies before is dropped.
 void TCustomPlayer::ExecuteSeek(TVideoState& AState)
 {
     AVFormatContext* ic = AState.ic.get();
-    const int64_t target = AState.seek_pos;
-    const int64_t relative = AState.seek_rel;
-    const int flags = AState.seek_flags;
+    int64_t target;
+    int64_t relative;
+    int flags;
+    {
+        std::lock_guard guard(FSeekLock);
+        target = AState.seek_pos;
+        relative = AState.seek_rel;
+        flags = AState.seek_flags;
+        AState.seek_req = 0;
+    }
+    const bool exact = !(flags & AVSEEK_FLAG_BYTE);
     const int64_t lower = relative > 0 ? target - relative + 2 : INT64_MIN;
     const int64_t upper = relative < 0 ? target - relative - 2 : INT64_MAX;
     FLastRead = av_gettime();
-    int ret = avformat_seek_file(ic, -1, lower, target, upper, flags);
+    int ret
+        = exact ? avformat_seek_file(ic, -1, INT64_MIN, target - SeekPreroll, target, flags) : -1;
+    if (ret < 0)
+        ret = avformat_seek_file(ic, -1, lower, target, upper, flags);
     if (ret < 0)
         ret = av_seek_frame(ic, -1, target, flags ? flags | AVSEEK_FLAG_BACKWARD : 0);
     if (ret < 0)
@@ -290,20 +311,24 @@ void TCustomPlayer::ExecuteSeek(TVideoState& AState)
     if (ret < 0)
         ReportError(FormatValues("%s: error while seeking", AState.filename), false);
     else
-        FlushQueues(AState);
+        FlushQueues(AState, exact ? target : AV_NOPTS_VALUE);
     AState.IOEOFLog = 0;
     AState.IOERRLog = 0;
     AState.ReachEOF = 0;
     AState.drain_sent = false;
     AState.audio_ran_dry = false;
     AState.seek_done = 1;
-    FSeeking = false;
-    FSeekEvent.Set();
-    AState.seek_req = 0;
+    // A request made meanwhile is carried out at the next pass; the seek ends with it.
+    std::lock_guard guard(FSeekLock);
+    if (!AState.seek_req) {
+        FSeeking = false;
+        FSeekEvent.Set();
+    }
 }
 
-void TCustomPlayer::FlushQueues(TVideoState& AState)
+void TCustomPlayer::FlushQueues(TVideoState& AState, int64_t APlayFrom)
 {
+    AState.play_from = APlayFrom;
     if (AState.audio_stream >= 0) {
         AState.audioq.Flush();
         AState.audioq.PutFlush();

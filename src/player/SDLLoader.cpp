@@ -3,6 +3,7 @@
 #include "media/FormatText.h"
 #include "player/SDLAudio.h"
 
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -40,7 +41,10 @@ bool TSDLLoader::Load(const std::string& APath, const std::string& AFile)
     ReleaseHeld();
     std::string error;
     if (!AcquireSDLAudio({}, error)) {
-        FLastErrMsg = FormatValues("Load library %s error: %s", name, error);
+        // SDL itself is linked: what fails here is the sound driver it was asked for.
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        FLastErrMsg = FormatValues("The audio driver %s could not start: %s",
+            driver && *driver ? driver : "(default)", error);
         return false;
     }
     ReleaseSDLAudio();

@@ -54,20 +54,21 @@ struct TVideoState {
     TCustomPlayer* const Owner;
     const std::string filename;
     const AVInputFormat* const iformat;
-    Tav_sync_type av_sync_type = AV_SYNC_AUDIO_MASTER;
 
     std::atomic<int> abort_request { 0 };
     std::atomic<int> paused { 0 };
-    std::atomic<int> step { 0 };
     int last_paused = 0; // read thread
-    std::atomic<int> read_pause_return { 0 };
 
-    // A request is filled in before its flag is raised; the read thread carries it out.
+    // A seek request is filled in under the player's FSeekLock, flag included; the read
+    // thread takes it under the same lock and carries it out.
     std::atomic<int> seek_req { 0 };
     int seek_flags = 0;
     int64_t seek_pos = 0;
     int64_t seek_rel = 0;
     std::atomic<int> flush_req { 0 };
+    // Where sound starts after the next flush, in µs of the input: a seek lands on the
+    // packet before it, and what decodes before it is dropped. AV_NOPTS_VALUE: as it comes.
+    std::atomic<int64_t> play_from { AV_NOPTS_VALUE };
     std::atomic<int> seek_done { 0 };
     std::atomic<int> switch_req { -1 }; // audio stream to switch to
     TManualResetEvent switch_done { true };
@@ -86,7 +87,6 @@ struct TVideoState {
     bool IsDevice = false;
     int IOEOFLog = 0; // read thread
     int IOERRLog = 0;
-    int EventEOF = 0; // play thread
     std::atomic<int> ReachEOF { 0 };
     std::atomic<int> Reading { 0 };
 
@@ -98,6 +98,7 @@ struct TVideoState {
     bool drain_sent = false; // read thread: the empty packet of this end of input is queued
     TPacketQueue audioq;
     SDL_AudioDeviceID audio_dev = 0;
+    std::string device_failure; // why the sound device did not open
     std::atomic<int> audio_hw_buf_size { 0 };
     std::atomic<int> audio_tgt_freq { 0 };
     std::atomic<int> audio_tgt_channels { 0 };
@@ -120,12 +121,9 @@ struct TVideoState {
     AVSampleFormat audio_src_fmt = AV_SAMPLE_FMT_NONE;
     AVChannelLayout audio_src_ch_layout {};
     int audio_src_freq = 0;
-    double audio_diff_cum = 0;
-    double audio_diff_avg_coef = 0;
-    double audio_diff_threshold = 0;
-    int audio_diff_avg_count = 0;
     std::atomic<bool> audio_ran_dry { false }; // the device wanted data the queue did not have
     int audio_silent_bytes = 0; // silence given to the device since the last sound
+    int64_t drop_before = AV_NOPTS_VALUE; // play_from as taken at the last flush
 
     // Written by the audio thread, read by the clocks.
     std::atomic<double> audio_current_pts { 0 };

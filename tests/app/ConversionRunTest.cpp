@@ -2,6 +2,7 @@
 
 #include "media/CoverPicture.h"
 
+#include <functional>
 #include <regex>
 
 using namespace runtest;
@@ -27,6 +28,40 @@ double SoxStat(const fs::path& AFile, const std::string& AName)
     if (!std::regex_search(out, m, std::regex(AName + R"([^:]*:\s+([0-9.]+))")))
         return -1;
     return std::stod(m[1]);
+}
+
+// Bytes written into a folder so far, whatever name the file in progress has.
+uintmax_t WrittenBytes(const fs::path& AFolder)
+{
+    uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(AFolder, error)) {
+        const uintmax_t size = entry.is_regular_file(error) ? entry.file_size(error) : 0;
+        if (!error)
+            bytes += size;
+    }
+    return bytes;
+}
+
+// Serves events until AValue() has stayed the same for AQuietMs, at most 30 s.
+bool HoldsStill(const std::function<uintmax_t()>& AValue, int AQuietMs)
+{
+    QElapsedTimer total;
+    QElapsedTimer quiet;
+    total.start();
+    quiet.start();
+    uintmax_t last = AValue();
+    while (total.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const uintmax_t now = AValue();
+        if (now != last) {
+            last = now;
+            quiet.restart();
+        } else if (quiet.elapsed() >= AQuietMs) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -249,10 +284,13 @@ TEST_F(ConversionRunTest, AConvertedFileIsTaggedWhileLaterJobsRun)
     }));
 }
 
-TEST_F(ConversionRunTest, PauseThenConvertResumes)
+// A paused run holds its job: the output stops growing while the run stays under way,
+// and grows again once "Convert" resumes it.
+TEST_F(ConversionRunTest, PauseHoldsTheRunAndConvertResumesIt)
 {
     makeTone(Dir / "long.wav", 30.0);
     AddItem(Dir / "long.wav", 30.0);
+    const auto written = [&] { return WrittenBytes(Dir / "out"); };
     ASSERT_TRUE(RunToEnd([&] {
         Run.ConvertButtonClick();
         Run.PauseBtnClick();
@@ -260,9 +298,13 @@ TEST_F(ConversionRunTest, PauseThenConvertResumes)
         EXPECT_EQ(Host.Commands.back(), rcPaused);
         EXPECT_TRUE(Logged("Conversion is paused."));
         EXPECT_FALSE(Logged("-> Conversion is paused."));
-        ServeUntil([] { return false; }, 300);
+        EXPECT_TRUE(HoldsStill(written, 1000));
+        const uintmax_t held = written();
+        EXPECT_TRUE(Run.Running());
+        EXPECT_FALSE(Summary.has_value());
         Run.ConvertButtonClick();
         EXPECT_FALSE(Run.Paused());
+        EXPECT_TRUE(ServeUntil([&] { return written() > held; }));
     }));
     EXPECT_EQ(Host.Commands, (std::vector { rcRunning, rcPaused, rcRunning, rcIdle }));
     EXPECT_EQ(Summary->Converted, 1);
@@ -363,12 +405,13 @@ TEST_F(ConversionRunTest, EndOfRunActionsFollowTheOptionsAndOnlyAfterSuccess)
         bool open, shutDown, broken, powerOffWorks;
         int opened, powerOffs;
         const char* report;
+        const char* reportText;
     } cases[] = {
-        { true, false, false, true, 1, 0, nullptr },
-        { false, false, false, true, 0, 0, nullptr },
-        { true, true, false, true, 0, 1, nullptr },
-        { true, true, false, false, 0, 1, "CLM_Shut" },
-        { true, true, true, true, 0, 0, "CLM_Terminate" },
+        { true, false, false, true, 1, 0, nullptr, nullptr },
+        { false, false, false, true, 0, 0, nullptr, nullptr },
+        { true, true, false, true, 0, 1, nullptr, nullptr },
+        { true, true, false, false, 0, 1, "CLM_Shut", "Error trying to shut down the computer" },
+        { true, true, true, true, 0, 0, "CLM_Terminate", "Conversion terminated with error: " },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.open << c.shutDown << c.broken << c.powerOffWorks);
@@ -388,6 +431,8 @@ TEST_F(ConversionRunTest, EndOfRunActionsFollowTheOptionsAndOnlyAfterSuccess)
         if (c.report) {
             ASSERT_EQ(Host.Reports.size(), 1u);
             EXPECT_EQ(Host.Reports[0].second, c.report);
+            EXPECT_TRUE(Host.Reports[0].first.startsWith(c.reportText))
+                << Host.Reports[0].first.toStdString();
         } else {
             EXPECT_TRUE(Host.Reports.empty());
         }

@@ -5,9 +5,11 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -28,11 +30,13 @@ TProbedFile slowerFirst(const QString& path)
     return file;
 }
 
+std::atomic<int> probesStarted = 0;
+
 // A probe that hands a call to the user-interface thread, as a decoder's log line does.
 TProbedFile handingOver(const QString& path)
 {
+    ++probesStarted;
     RunInMainThread([] {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ++probesRun;
     TProbedFile file;
     file.Item.Source = path;
@@ -80,16 +84,27 @@ TEST(MediaAdder, DestroyedWhileProbingServesHandOversAndDeliversNothing)
 {
     EnsureApplication();
     TQtMainThreadDispatcher dispatcher;
+    probesStarted = 0;
     probesRun = 0;
+    // More files than workers on any machine: every worker holds one in its hand-over,
+    // which nothing serves before the adder goes, and the rest wait in the queue.
+    const int files = 2 * std::max(2, QThread::idealThreadCount()) + 2;
+    QStringList paths;
+    for (int i = 0; i < files; ++i)
+        paths << QStringLiteral("/f/%1").arg(i);
     int delivered = 0;
     {
         TMediaAdder adder(nullptr, handingOver);
         QObject::connect(&adder, &TMediaAdder::Probed, [&] { ++delivered; });
-        adder.Add({ "/a", "/b", "/c", "/d", "/e", "/f", "/g", "/h" });
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        adder.Add(paths);
+        const QDeadlineTimer deadline(10000);
+        while (probesStarted == 0 && !deadline.hasExpired())
+            std::this_thread::yield();
+        ASSERT_GT(probesStarted.load(), 0);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, 0);
     // Probes under way finished; those still queued never started.
-    EXPECT_LT(probesRun.load(), 8);
+    EXPECT_EQ(probesRun.load(), probesStarted.load());
+    EXPECT_LT(probesStarted.load(), files);
 }

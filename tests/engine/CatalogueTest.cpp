@@ -1,48 +1,22 @@
 #include "MediaCheck.h"
+#include "ShippedProfiles.h"
 #include "engine/FFmpeg.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-
 namespace {
-
-using TProfile = std::map<std::string, std::string>;
-
-// The shipped catalogue's source: one `<key value="...">` line per setting.
-std::vector<TProfile> ReadCatalogue()
-{
-    std::ifstream in(std::string(QUAVERLY_SOURCE_DIR) + "/data/profiles/formats.txt");
-    std::vector<TProfile> profiles;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("<Profile>") != std::string::npos)
-            profiles.emplace_back();
-        auto open = line.find('<');
-        auto value = line.find(" value=\"");
-        if (profiles.empty() || open == std::string::npos || value == std::string::npos)
-            continue;
-        auto end = line.rfind('"');
-        profiles.back()[line.substr(open + 1, value - open - 1)]
-            = line.substr(value + 8, end - value - 8);
-    }
-    return profiles;
-}
 
 TEST(CatalogueTest, EveryShippedProfileConvertsAWav)
 {
     testsupport::TempDir dir;
     auto in = dir / "in.wav";
     testsupport::makeTone(in, 2.0, 44100, 2, { "-b", "16" });
-    auto profiles = ReadCatalogue();
+    auto profiles = ReadShippedProfiles();
     ASSERT_FALSE(profiles.empty());
     for (auto& p : profiles) {
         auto out = dir / ("out" + p["formatext"]);
-        // The options a conversion run builds from a profile.
-        std::string options = " -c:a " + p["audiocodecname"] + " -ac " + p["channel"] + " -ar "
-            + p["samplerate"] + " -b:a " + p["audiobitrate"] + " -vol 256 " + p["extraparam"];
+        std::string options = ProfileOutputOptions(p);
         TFFmpeg job;
         ASSERT_GE(job.AddInput(in.string(), { in.string(), " -ss_microsecond 0", "", 0, nullptr }), 0)
             << job.FLastErrMsg;

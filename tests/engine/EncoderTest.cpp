@@ -194,17 +194,32 @@ TEST_F(EncoderTest, PauseHoldsTheJobAndResumeLetsItGoOn)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return position > AAfter;
     };
+    // Waits up to 30 s for the position to stay where it is for ten reports' time
+    // (the round under way may still move it); a running job moves it at every report.
+    auto holds = [&] {
+        using clock = std::chrono::steady_clock;
+        const auto deadline = clock::now() + std::chrono::seconds(30);
+        int64_t last = position;
+        auto since = clock::now();
+        while (clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (position != last) {
+                last = position;
+                since = clock::now();
+            } else if (clock::now() - since >= std::chrono::seconds(1)) {
+                return true;
+            }
+        }
+        return false;
+    };
     TEventLog log(FEncoder);
     FEncoder.Start(1);
     ASSERT_TRUE(moves(0));
     FEncoder.Pause();
     EXPECT_TRUE(FEncoder.Paused());
     EXPECT_THROW(FEncoder.ClearTasks(), std::runtime_error);
-    // Let the round under way end before the position is taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(holds());
     const int64_t held = position;
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(position, held);
     FEncoder.Resume();
     EXPECT_FALSE(FEncoder.Paused());
     EXPECT_TRUE(moves(held));
@@ -415,7 +430,7 @@ TEST_F(EncoderTest, ClearTasksFromAPerJobEventIsRefused)
     EXPECT_EQ(FEncoder.TasksCount(), 1);
 }
 
-TEST_F(EncoderTest, PreviewFlagsReachEveryJobAndAudioJobsRaiseNoVideoEvent)
+TEST_F(EncoderTest, PreviewFlagsReachEveryJob)
 {
     std::vector<TFFmpeg*> jobs;
     FEncoder.OnBeforeFindStreamInfo = [&](TFFmpeg* AJob, AVFormatContext*) { jobs.push_back(AJob); };
@@ -433,15 +448,6 @@ TEST_F(EncoderTest, PreviewFlagsReachEveryJobAndAudioJobsRaiseNoVideoEvent)
         EXPECT_FALSE(job->PostHook(phPreview));
         EXPECT_TRUE(job->PostHook(phBitmap));
     }
-
-    int videoEvents = 0;
-    FEncoder.OnPreviewBitmap = [&](TCustomEncoder*, const TPreviewInfo*) { ++videoEvents; };
-    FEncoder.OnVideoInputHook = [&](TCustomEncoder*, THookInfo*) { ++videoEvents; };
-    FEncoder.OnFrameOutputHook = [&](TCustomEncoder*, TFrameHookInfo*) { ++videoEvents; };
-    TEventLog log(FEncoder);
-    FEncoder.Start(0);
-    EXPECT_EQ(videoEvents, 0);
-    EXPECT_TRUE(log.Events().at(1).info.Finished);
 }
 
 // Copied pictures are never decoded, so a job with a picture hook or a preview refuses

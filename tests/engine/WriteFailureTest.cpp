@@ -3,42 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
+using testsupport::ScratchMount;
 using testsupport::TempDir;
 
 namespace {
-
-// A small file system of its own, so a test can fill it or make it read-only.
-class TScratchMount {
-public:
-    TScratchMount(const fs::path& AWhere, const std::string& AOptions)
-        : FWhere(AWhere)
-    {
-        fs::create_directory(AWhere);
-        FMounted = geteuid() == 0
-            && mount("quaverly-test", AWhere.c_str(), "tmpfs", 0, AOptions.c_str()) == 0;
-    }
-    ~TScratchMount()
-    {
-        if (FMounted)
-            umount(FWhere.c_str());
-    }
-    bool Mounted() const { return FMounted; }
-
-private:
-    fs::path FWhere;
-    bool FMounted = false;
-};
 
 TEST(WriteFailureTest, FullDiskFailsAndLeavesNothingBehind)
 {
     TempDir dir;
     testsupport::makeTone(dir / "in.wav", 5.0);
-    TScratchMount disk(dir / "disk", "size=256k");
-    if (!disk.Mounted())
+    ScratchMount disk(dir / "disk", "size=256k");
+    if (!disk.mounted())
         GTEST_SKIP() << "needs root to mount a small file system";
     testsupport::writeFile(dir / "disk" / "out.wav", "earlier");
     auto r = RunJob({ { dir / "in.wav", {} } }, dir / "disk" / "out.wav");
@@ -52,8 +28,8 @@ TEST(WriteFailureTest, ReadOnlyFolderIsReportedBeforeConverting)
 {
     TempDir dir;
     testsupport::makeTone(dir / "in.wav", 1.0);
-    TScratchMount disk(dir / "ro", "ro,size=64k");
-    if (!disk.Mounted())
+    ScratchMount disk(dir / "ro", "ro,size=64k");
+    if (!disk.mounted())
         GTEST_SKIP() << "needs root to mount a read-only file system";
     auto r = RunJob({ { dir / "in.wav", {} } }, dir / "ro" / "out.mp3");
     EXPECT_FALSE(r.built);

@@ -7,6 +7,8 @@
 #include "gui/WaveformView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,7 +88,7 @@ TEST_F(ClipFormTest, OpeningPlaysTheItemAndShowsItsStoredRange)
     edit([&] { EXPECT_EQ(rightEdge() - leftEdge(), TrimHandleSeparation); }, form.spSkinButton5);
 }
 
-TEST_F(ClipFormTest, SetStartAfterTheEndTakesThePositionForBoth)
+TEST_F(ClipFormTest, SetStartAfterTheEndTakesThePositionForBothAndOkRefusesTheEmptyRange)
 {
     edit(
         [&] {
@@ -98,11 +100,44 @@ TEST_F(ClipFormTest, SetStartAfterTheEndTakesThePositionForBoth)
             form.spSkinButton1->click();
             EXPECT_EQ(form.TrimStart(), position);
             EXPECT_EQ(form.TrimEnd(), position);
+            EXPECT_EQ(rightEdge(), TimeToHandleEdge(position, 3 * Second, 1000, W));
             EXPECT_EQ(rightEdge() - leftEdge(), TrimHandleSeparation);
             EXPECT_EQ(form.TrimmedTimeLine->width(), 0);
+
+            // Nothing kept: neither played in a loop nor stored.
+            form.spSkinButton2->click();
+            EXPECT_EQ(form.FFPlayer2.PlayState(), psStop);
+            EXPECT_FALSE(form.spSkinButton2->isChecked());
+            form.spSkinButton4->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_TRUE(form.lblTimeMessage->text().contains(QStringLiteral("empty")));
         },
-        form.spSkinButton4);
-    EXPECT_EQ(item.TrimmedLength, 0);
+        form.spSkinButton5);
+    EXPECT_EQ(item.TimeStart, Second);
+    EXPECT_EQ(item.TrimmedLength, Second);
+}
+
+// After Stop the track bar's knob stands at the far right; the handles follow the
+// times taken, not the knob.
+TEST_F(ClipFormTest, SetStartAndSetEndAfterStopPutTheHandlesAtTheirTimes)
+{
+    const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
+    qunsetenv("SDL_DISKAUDIODELAY");
+    edit(
+        [&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentPosition() > Second / 2; }, 5000));
+            form.StopButton->click();
+            const int64_t position = form.CurrentPosition();
+            ASSERT_LT(position, Second);
+            form.spSkinButton1->click();
+            EXPECT_EQ(leftEdge(), TimeToHandleEdge(position, 3 * Second, 1000, W));
+            form.spSkinButton3->click();
+            EXPECT_EQ(form.TrimEnd(), position);
+            EXPECT_EQ(rightEdge() - leftEdge(), TrimHandleSeparation);
+            EXPECT_LT(rightEdge(), W / 2) << "the right handle stands where the time is";
+        },
+        form.spSkinButton5);
+    qputenv("SDL_DISKAUDIODELAY", delay);
 }
 
 TEST_F(ClipFormTest, TypedTimesMoveTheRangeAndTextThatIsNoTimeChangesNothing)
@@ -124,11 +159,13 @@ TEST_F(ClipFormTest, TypedTimesMoveTheRangeAndTextThatIsNoTimeChangesNothing)
             EXPECT_EQ(rightEdge(), endBefore);
             EXPECT_TRUE(form.lblTimeMessage->text().isEmpty());
 
-            // Past the end and past a day: accepted, the handle beyond the track.
-            form.TimeEnd->setText(QStringLiteral("30:00:00"));
+            // Past the file's end: the end is taken, and the text says so.
+            form.TimeEnd->setText(QStringLiteral("00:00:59"));
             form.spSkinSpeedButton2->click();
-            EXPECT_EQ(form.TrimEnd(), 30 * 3600 * Second);
-            EXPECT_GT(rightEdge(), W + TrimHandleOrigin);
+            EXPECT_EQ(form.TrimEnd(), 3 * Second);
+            EXPECT_EQ(form.TimeEnd->text(), QStringLiteral("00:00:03"));
+            EXPECT_EQ(rightEdge(), W + TrimHandleOrigin);
+            EXPECT_TRUE(form.lblTimeMessage->text().contains(QStringLiteral("past the end")));
 
             // A start after the end pulls the end along.
             form.TimeEnd->setText(QStringLiteral("00:00:02"));
@@ -136,6 +173,7 @@ TEST_F(ClipFormTest, TypedTimesMoveTheRangeAndTextThatIsNoTimeChangesNothing)
             form.TimeStart->setText(QStringLiteral("00:00:03"));
             form.TimeStart->setFocus();
             QTest::keyClick(form.TimeStart, Qt::Key_Return);
+            EXPECT_TRUE(form.isVisible()) << "Return in an edit applies its time, not OK";
             EXPECT_EQ(form.TrimStart(), 3 * Second);
             EXPECT_EQ(form.TrimEnd(), 3 * Second);
             EXPECT_EQ(form.TimeEnd->text(), QStringLiteral("00:00:03"));
@@ -156,7 +194,8 @@ TEST_F(ClipFormTest, ResetThenOkWritesTheWholeLengthAndLogsIt)
             EXPECT_EQ(form.TrimEnd(), 3 * Second);
             EXPECT_EQ(leftEdge(), TrimHandleOrigin);
             EXPECT_EQ(rightEdge(), W + TrimHandleOrigin);
-            EXPECT_EQ(form.imgTrimLeft->y(), form.trackbar2->geometry().bottom() + 1);
+            EXPECT_EQ(form.imgTrimLeft->y(), form.trackbar2->geometry().bottom() + 5)
+                << "the handles keep their row";
             EXPECT_EQ(form.TimeEnd->text(), QStringLiteral("00:00:03"));
         },
         form.spSkinButton4);
@@ -201,33 +240,84 @@ TEST_F(ClipFormTest, DraggedHandlesStayInsideAndSeekWhereTheyAreDropped)
     EXPECT_EQ(item.TimeStart, 3 * Second * 2 / 1000);
 }
 
-TEST_F(ClipFormTest, PlayTrimmedAudioLoopsInsideTheRange)
+namespace {
+
+// The stretches of sound in a capture, in frames: more than 512 silent frames part
+// them (the sound device gets silence while a loop jumps back; the tone passes zero
+// in single frames).
+std::vector<long> soundRuns(const fs::path& ACapture)
 {
-    // In real time, so that the loop's jump back is as prompt as for a listener.
+    const std::string bytes = testsupport::readFile(ACapture);
+    const auto* samples = reinterpret_cast<const int16_t*>(bytes.data());
+    const long frames = static_cast<long>(bytes.size() / 4);
+    std::vector<long> runs;
+    long start = -1;
+    long last = -1;
+    for (long f = 0; f < frames; ++f) {
+        if (samples[2 * f] == 0 && samples[2 * f + 1] == 0)
+            continue;
+        if (start < 0 || f - last > 512) {
+            if (start >= 0)
+                runs.push_back(last - start + 1);
+            start = f;
+        }
+        last = f;
+    }
+    if (start >= 0)
+        runs.push_back(last - start + 1);
+    return runs;
+}
+
+} // namespace
+
+// Each pass of the loop plays the range to the sample, whatever played before; the
+// range that reaches the file's end loops too.
+TEST_F(ClipFormTest, PlayTrimmedAudioLoopsExactlyTheRange)
+{
+    // In real time: faster, a busy machine may starve the device within a pass.
     const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
     qunsetenv("SDL_DISKAUDIODELAY");
-    edit(
-        [&] {
-            form.StopButton->click();
-            fs::remove(dir / "played.raw");
-            form.spSkinButton2->click();
-            EXPECT_TRUE(form.spSkinButton2->isChecked());
-            // Long enough to pass the range's end twice.
-            QTest::qWait(2600);
-            EXPECT_NE(form.FFPlayer2.PlayState(), psStop);
-        },
-        form.spSkinButton5);
+    struct Case {
+        const char* name;
+        std::function<void()> before; // after Stop, before "Play trimmed audio"
+        size_t firstPass; // runs before the first pass: what played before it
+        long passFrames;
+    };
+    const Case cases[] = {
+        { "from stopped", [] {}, 0, 44100 },
+        { "after a pause",
+            [&] {
+                form.PlayButton->click();
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return !soundRuns(dir / "played.raw").empty(); }, 5000));
+                form.PauseButton->click();
+            },
+            1, 44100 },
+        { "to the file's end", [&] { form.spSkinButton6->click(); }, 0, 3 * 44100 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit(
+            [&] {
+                form.StopButton->click();
+                fs::remove(dir / "played.raw");
+                c.before();
+                form.spSkinButton2->click();
+                EXPECT_TRUE(form.spSkinButton2->isChecked());
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return soundRuns(dir / "played.raw").size() >= c.firstPass + 2; },
+                    20000));
+                EXPECT_NE(form.FFPlayer2.PlayState(), psStop);
+                form.StopButton->click();
+            },
+            form.spSkinButton5);
+        const std::vector<long> runs = soundRuns(dir / "played.raw");
+        ASSERT_GE(runs.size(), c.firstPass + 2);
+        // The last pass was cut by Stop.
+        for (size_t i = c.firstPass; i + 1 < runs.size(); ++i)
+            EXPECT_NEAR(runs[i], c.passFrames, 44) << "pass " << i - c.firstPass;
+    }
     qputenv("SDL_DISKAUDIODELAY", delay);
-    const std::vector<double> peaks = playerfixtures::capturedPeaks(dir / "played.raw");
-    // From the first loud window on (the file starts at 0 until the first seek lands),
-    // only a little of each jump back may stray outside the range.
-    const auto first = std::find_if(peaks.begin(), peaks.end(), [](double p) { return p > 0.7; });
-    ASSERT_NE(first, peaks.end());
-    const auto quiet
-        = std::count_if(first, peaks.end(), [](double p) { return p > 0.05 && p < 0.5; });
-    const auto loud = std::count_if(first, peaks.end(), [](double p) { return p > 0.7; });
-    EXPECT_GT(loud, 150) << "the loud second played more than once";
-    EXPECT_LT(quiet * 5, loud) << quiet << " of " << peaks.size() << " windows outside the range";
 }
 
 TEST_F(ClipFormTest, AFileThatDoesNotOpenLeavesTypedTimes)
@@ -251,7 +341,7 @@ TEST_F(ClipFormTest, AFileThatDoesNotOpenLeavesTypedTimes)
     EXPECT_EQ(item.TrimmedLength, 4 * Second);
 }
 
-TEST_F(ClipFormTest, EveryControlIsNamedAndSpacePausesAndResumes)
+TEST_F(ClipFormTest, EveryControlIsNamedAndValuesAreRead)
 {
     for (QWidget* widget : form.findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(widget)
@@ -260,26 +350,57 @@ TEST_F(ClipFormTest, EveryControlIsNamedAndSpacePausesAndResumes)
             EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
         }
     }
-    for (QWidget* widget : std::initializer_list<QWidget*> { form.imgTrimLeft, form.imgTrimRight,
-             form.Waveform, form.panPreview, form.lblPlayTime })
+    for (QWidget* widget : std::initializer_list<QWidget*> {
+             form.imgTrimLeft, form.imgTrimRight, form.Waveform, form.panPreview })
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    // A screen reader reads the time itself; the caption before it labels it.
+    form.lblPlayTime->setText(QStringLiteral("00:00:01 / 00:00:03"));
+    QAccessibleInterface* time = QAccessible::queryAccessibleInterface(form.lblPlayTime);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->text(QAccessible::Name), QStringLiteral("00:00:01 / 00:00:03"));
+    const auto labels = time->relations(QAccessible::Label);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), QStringLiteral("Play time:"));
+}
 
-    // In real time, so that the file still plays while the keys are pressed.
+// Tab follows the layout; Space presses the focused button and plays or pauses on the
+// picture; Return presses OK.
+TEST_F(ClipFormTest, TheWindowIsUsedFromTheKeyboard)
+{
     const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
     qunsetenv("SDL_DISKAUDIODELAY");
-    edit(
-        [&] {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentPosition() > 0; }, 5000));
-            // The window's keys act once it is the active one.
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-            QTest::keyClick(&form, Qt::Key_Space);
-            EXPECT_TRUE(form.PauseButton->isChecked());
-            EXPECT_EQ(form.FFPlayer2.PlayState(), psPause);
-            QTest::keyClick(&form, Qt::Key_Space);
-            EXPECT_TRUE(form.PlayButton->isChecked());
-            EXPECT_EQ(form.FFPlayer2.PlayState(), psResume);
-        },
-        form.spSkinButton5);
+    whenShown(form, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(QApplication::focusWidget(), form.spSkinButton4);
+        form.TimeStart->setFocus();
+        const std::vector<QWidget*> order { form.TimeStart, form.spSkinSpeedButton1, form.TimeEnd,
+            form.spSkinSpeedButton2, form.panPreview, form.trackbar2, form.PlayButton,
+            form.PauseButton, form.StopButton, form.spSkinButton1, form.spSkinButton3,
+            form.spSkinButton2, form.spSkinButton4, form.spSkinButton5, form.spSkinButton6 };
+        for (size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), order[i])
+                << "after " << order[i - 1]->objectName().toStdString();
+        }
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CurrentPosition() > 0; }, 5000));
+        form.panPreview->setFocus();
+        QTest::keyClick(form.panPreview, Qt::Key_Space);
+        EXPECT_EQ(form.FFPlayer2.PlayState(), psPause);
+        EXPECT_TRUE(form.PauseButton->isChecked());
+        QTest::keyClick(form.panPreview, Qt::Key_Space);
+        EXPECT_EQ(form.FFPlayer2.PlayState(), psResume);
+        EXPECT_TRUE(form.PlayButton->isChecked());
+
+        form.StopButton->setFocus();
+        QTest::keyClick(form.StopButton, Qt::Key_Space);
+        EXPECT_EQ(form.FFPlayer2.PlayState(), psStop) << "Space pressed the focused button";
+        EXPECT_FALSE(form.PlayButton->isChecked());
+
+        form.trackbar2->setFocus();
+        QTest::keyClick(form.trackbar2, Qt::Key_Return);
+    });
+    EXPECT_EQ(form.Edit(item), QDialog::Accepted);
     qputenv("SDL_DISKAUDIODELAY", delay);
 }
 
@@ -292,7 +413,8 @@ TEST_F(ClipFormTest, HomeAndEndJumpToTheEndsOfTheRange)
     // file's start or the range's other end, a second away) could have got there.
     auto jumpsTo = [&](Qt::Key AKey, int64_t ATarget) {
         const int within = 700;
-        QTest::keyClick(&form, AKey);
+        form.trackbar2->setFocus();
+        QTest::keyClick(form.trackbar2, AKey);
         return QTest::qWaitFor(
             [&] {
                 const int64_t at = form.CurrentPosition();

@@ -7,6 +7,7 @@
 #include "gui/RunNotification.h"
 #include "gui/SingleInstance.h"
 
+#include <QEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -26,6 +27,20 @@ TRunSummary summary(int converted, int failed, bool stopped = false)
     return result;
 }
 
+// Counts the bus signals an object has handled: each reaches it as one call event,
+// so once the count is reached, the object has acted on all of them.
+class HandledSignals : public QObject {
+public:
+    explicit HandledSignals(QObject& target) { target.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++Count;
+        return false;
+    }
+    int Count = 0;
+};
+
 } // namespace
 
 TEST(DesktopNotifier, TellsTheRunsResultAndReportsItsActivation)
@@ -33,6 +48,7 @@ TEST(DesktopNotifier, TellsTheRunsResultAndReportsItsActivation)
     PrivateBus bus;
     FakeNotificationService service(bus.Connection);
     TDesktopNotifier notifier(bus.Connection);
+    HandledSignals handled(notifier);
     bool activated = false;
     QObject::connect(&notifier, &TDesktopNotifier::Activated, [&] { activated = true; });
 
@@ -47,9 +63,10 @@ TEST(DesktopNotifier, TellsTheRunsResultAndReportsItsActivation)
     EXPECT_TRUE(call[5].toStringList().contains("default"));
 
     // Another program's notification, and another action of ours, raise nothing.
+    const int handledFirst = handled.Count;
     service.Emit("ActionInvoked", 7, "default");
     service.Emit("ActionInvoked", 41, "other");
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.Count == handledFirst + 2; }, 5000));
     EXPECT_FALSE(activated);
     service.Emit("ActionInvoked", 41, "default");
     EXPECT_TRUE(QTest::qWaitFor([&] { return activated; }, 5000));
@@ -61,8 +78,9 @@ TEST(DesktopNotifier, TellsTheRunsResultAndReportsItsActivation)
     // The service's answer (the new id) has reached the notifier.
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.findChildren<QObject*>().isEmpty(); }, 5000));
     EXPECT_EQ(service.Calls[1][4].toString(), "1 file converted.");
+    const int handledBefore = handled.Count;
     service.Emit("NotificationClosed", 42, 2u);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.Count == handledBefore + 1; }, 5000));
     notifier.NotifyRunEnded(summary(0, 2, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 3; }, 5000));
     EXPECT_EQ(service.Calls[2][1].toUInt(), 0u);
@@ -109,6 +127,10 @@ TEST_F(RunNotification, ARunEndingWhileTheWindowIsInactiveIsAnnouncedAndOnlyThen
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 5000));
     ASSERT_TRUE(RunToEnd());
-    QTest::qWait(300);
-    EXPECT_EQ(service.Calls.size(), 1);
+    // A notification of our own after it: calls reach the service in order, so one
+    // sent at the end of the run would come before it.
+    notifier.NotifyRunEnded(summary(9, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() >= 2; }, 5000));
+    EXPECT_EQ(service.Calls.size(), 2);
+    EXPECT_EQ(service.Calls[1][4].toString(), "9 files converted.");
 }

@@ -9,6 +9,7 @@
 #include "media/FFDecoder.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -63,10 +64,14 @@ TEST_F(FileInfoFormTest, ShowsNameLengthRateChannelsAndBitRate)
     EXPECT_EQ(form.spSkinLabel2->text(), QStringLiteral("mono.flac"));
     EXPECT_EQ(form.spSkinLabel6->text(), QStringLiteral("22050 Hz"));
     EXPECT_EQ(form.spSkinLabel7->text(), QStringLiteral("1 channel"));
-    EXPECT_EQ(form.spSkinLabel8->text(), QStringLiteral("is not preseted"));
+    // The file's size over its length gives it: a 2.5 s mono FLAC of a tone.
+    const int64_t expected = static_cast<int64_t>(fs::file_size(flac)) * 8 * 1000000
+        / decoder.FileStreamInfo().Duration / 1000;
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(form.spSkinLabel8->text(), QString::number(expected) + QStringLiteral(" Kb"));
 }
 
-TEST_F(FileInfoFormTest, TheWindowHasItsCaptionsAndEveryValueIsNamed)
+TEST_F(FileInfoFormTest, TheWindowHasItsCaptionsAndEveryValueIsRead)
 {
     TFileInfoForm form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("File Information"));
@@ -77,9 +82,19 @@ TEST_F(FileInfoFormTest, TheWindowHasItsCaptionsAndEveryValueIsNamed)
     for (const char* caption :
         { "File name:", "Media Length:", "Sample Rate:", "Channels:", "Bit Rate:" })
         EXPECT_TRUE(captions.contains(QLatin1String(caption))) << caption;
-    for (const QLabel* value : { form.spSkinLabel2, form.spSkinLabel3, form.spSkinLabel6,
-             form.spSkinLabel7, form.spSkinLabel8 })
-        EXPECT_FALSE(value->accessibleName().isEmpty()) << value->objectName().toStdString();
+    // A screen reader reads each value, labelled by its caption.
+    const std::pair<QLabel*, const char*> values[] = { { form.spSkinLabel2, "File name:" },
+        { form.spSkinLabel3, "Media Length:" }, { form.spSkinLabel6, "Sample Rate:" },
+        { form.spSkinLabel7, "Channels:" }, { form.spSkinLabel8, "Bit Rate:" } };
+    for (const auto& [value, caption] : values) {
+        value->setText(QStringLiteral("44100 Hz"));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("44100 Hz")) << caption;
+        const auto labels = read->relations(QAccessible::Label);
+        ASSERT_FALSE(labels.isEmpty()) << caption;
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name), QLatin1String(caption));
+    }
     whenShown(form, [&] {
         EXPECT_GE(form.height(), 250);
         form.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
 using playerfixtures::q;
 using testsupport::TempDir;
 
@@ -57,6 +58,20 @@ TEST_F(MainFormPreviewTest, PlayWithoutASelectedFileDoesNothing)
     EXPECT_TRUE(form.FFPlayer.FileName().empty());
 }
 
+TEST_F(MainFormPreviewTest, ButtonsStayUpWhenNothingPlays)
+{
+    form.PauseButton->click();
+    EXPECT_FALSE(form.PauseButton->isChecked()) << "nothing to pause";
+
+    const fs::path junk = dir / "junk.mp3";
+    testsupport::writeFile(junk, "no sound here");
+    playerfixtures::listFile(form, q(junk));
+    playerfixtures::ErrorCatcher errors;
+    form.PlayButton->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.Texts.isEmpty(); }, 5000));
+    EXPECT_FALSE(form.PlayButton->isChecked()) << "the file did not open";
+}
+
 TEST_F(MainFormPreviewTest, TheEndOfTheFileLeavesTheBarFullAndTheLengthOnBothSides)
 {
     listFile();
@@ -85,7 +100,11 @@ TEST_F(MainFormPreviewTest, PauseResumesWithPlayAndStopEndsThePreview)
     // What the sound device already held still plays (two buffers, about 46 ms or
     // 15 steps of the bar); nothing after it. Half a second of playback would be 166.
     constexpr int DeviceTail = 33;
-    QTest::qWait(500);
+    const auto captured
+        = [&] { return fs::exists(dir / "played.raw") ? fs::file_size(dir / "played.raw") : 0; };
+    const auto atPause = captured();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captured() >= atPause + 44100 * 4 / 2; }, 5000))
+        << "the device plays half a second of silence";
     EXPECT_LE(form.VideoTrackBar->value(), paused + DeviceTail);
     const int stopped = form.VideoTrackBar->value();
 
@@ -93,6 +112,12 @@ TEST_F(MainFormPreviewTest, PauseResumesWithPlayAndStopEndsThePreview)
     form.PlayButton->click();
     ASSERT_TRUE(waitForWindowState(psResume));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.VideoTrackBar->value() > stopped; }, 5000));
+    // Pause twice: paused, then playing again, and the buttons say so.
+    form.PauseButton->click();
+    EXPECT_TRUE(form.PauseButton->isChecked());
+    form.PauseButton->click();
+    EXPECT_FALSE(form.PauseButton->isChecked());
+    EXPECT_TRUE(form.PlayButton->isChecked());
     form.StopButton->click();
     EXPECT_EQ(form.FFPlayer.PlayState(), psStop);
     EXPECT_EQ(form.VideoTrackBar->value(), 1000);

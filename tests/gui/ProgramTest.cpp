@@ -68,6 +68,6 @@ TEST(Program, OneSignalEndsItAlsoWhenTheSettingsCannotBeWritten)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     // The failure is logged instead of being shown in a window nobody will answer.
     const QString errors = QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(errors.contains("Error writing data to Registry (CLM_RegDataWrite)"))
+    EXPECT_TRUE(errors.contains("Error writing data to the settings file (CLM_RegDataWrite)"))
         << errors.toStdString();
 }

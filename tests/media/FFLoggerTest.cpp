@@ -70,6 +70,17 @@ protected:
             };
     }
 
+    // Lines reach OnLog through the UI thread; AHandledOn gets the thread of each.
+    void handOverToUi(std::vector<uint32_t>& AHandledOn)
+    {
+        logger.SetTriggerEventInMainThread(true);
+        logger.SetOnLog(
+            [this, &AHandledOn](const void*, uint32_t, TLogLevel, const std::string& text) {
+                AHandledOn.push_back(CurrentThreadId());
+                lines.push_back({ nullptr, 0, llInfo, text });
+            });
+    }
+
     std::vector<std::string> Texts()
     {
         std::lock_guard guard(linesLock);
@@ -251,13 +262,9 @@ TEST_F(FFLoggerTest, ThreadsAssembleTheirOwnLines)
 TEST_F(FFLoggerTest, LinesReachOnLogOnTheUiThreadWhileTheLoggerWaits)
 {
     UiThreadStandIn ui;
-    logger.SetTriggerEventInMainThread(true);
     const uint32_t uiThread = CurrentThreadId();
     std::vector<uint32_t> handledOn; // UI thread only
-    logger.SetOnLog([&](const void*, uint32_t, TLogLevel, const std::string& text) {
-        handledOn.push_back(CurrentThreadId());
-        lines.push_back({ nullptr, 0, llInfo, text });
-    });
+    handOverToUi(handledOn);
     TManualResetEvent finished;
     uint32_t worker = 0;
     size_t seenAfterLog = 0;
@@ -273,6 +280,26 @@ TEST_F(FFLoggerTest, LinesReachOnLogOnTheUiThreadWhileTheLoggerWaits)
     EXPECT_EQ(seenAfterLog, 1u);
     EXPECT_EQ(Texts(), std::vector<std::string> { topPrefix + "from a worker" });
     EXPECT_EQ(logger.LogInfo().ThreadID, worker);
+}
+
+// A sound device's callback must never wait: its lines are queued and reach OnLog on
+// the UI thread once that thread serves, in order.
+TEST_F(FFLoggerTest, LinesOfAThreadThatMustNotWaitAreQueued)
+{
+    UiThreadStandIn ui;
+    const uint32_t uiThread = CurrentThreadId();
+    std::vector<uint32_t> handledOn; // UI thread only
+    handOverToUi(handledOn);
+    std::thread callback([&] {
+        const TNoWaitingScope noWaiting;
+        av_log(&top, AV_LOG_WARNING, "first\n");
+        logger.Log(nullptr, llError, "second");
+    });
+    callback.join(); // a plain join: this thread serves nothing meanwhile
+    EXPECT_TRUE(lines.empty());
+    ServeMainThreadCalls();
+    EXPECT_EQ(Texts(), (std::vector<std::string> { topPrefix + "first", "second" }));
+    EXPECT_EQ(handledOn, (std::vector<uint32_t> { uiThread, uiThread }));
 }
 
 TEST(FFLoggerLifetime, ApplicationLoggerReplacesTheAutoCreatedOne)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 
@@ -77,21 +80,41 @@ TEST(MainThreadDispatcher, CallsFromManyWorkersAreAllServed)
     EXPECT_EQ(served, workers * callsEach);
 }
 
+// A stand-in that opens a latch once a worker's call waits in the queue.
+class PostLatch : public UiThreadStandIn {
+public:
+    void Post() override
+    {
+        if (!m_posted.exchange(true))
+            m_queued.count_down();
+    }
+    void WaitQueued() { m_queued.wait(); }
+
+private:
+    std::atomic<bool> m_posted = false;
+    std::latch m_queued { 1 };
+};
+
 TEST(MainThreadDispatcher, RemovingTheDispatcherRunsWhatIsPending)
 {
+    std::thread::id ranOn;
+    std::promise<void> returned;
     std::thread worker;
-    bool ran = false;
     {
-        UiThreadStandIn ui;
-        TManualResetEvent handed;
+        PostLatch ui;
         worker = std::thread([&] {
-            handed.Set();
-            RunInMainThread([&] { ran = true; });
+            RunInMainThread([&] { ranOn = std::this_thread::get_id(); });
+            returned.set_value();
         });
-        handed.Wait();
-    } // the worker may be waiting for the UI thread right now
+        ui.WaitQueued(); // a plain wait: nothing is served here
+    } // the worker waits for the UI thread right now
+    const bool returnedAtOnce
+        = returned.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returnedAtOnce)
+        ServeMainThreadCalls(); // frees the worker so that the test can end
     worker.join();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(returnedAtOnce);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST(ManualResetEvent, StaysSetUntilResetAndTimesOut)

@@ -11,6 +11,8 @@ extern "C" {
 
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -320,14 +322,63 @@ TEST(OptionParser, ResetKeepsAnInputsDurationForTheOutput)
 }
 
 // Every stored option accepts a plain value into a field of the right type.
+// What an option's target holds after one parse, as a number ("7" stays text).
+std::string StoredText(const TOptionValue& AValue)
+{
+    return std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
+                return v;
+            else
+                return std::to_string(static_cast<int64_t>(v));
+        },
+        AValue);
+}
+
+std::optional<TOptionValue> Target(TOptionParser& parser, const TOptionDef& def)
+{
+    return std::visit(
+        [&](auto field) -> std::optional<TOptionValue> {
+            using Field = decltype(field);
+            if constexpr (std::is_same_v<Field, TOptionHandler>)
+                return std::nullopt;
+            else if constexpr (std::is_same_v<Field, TSpecList TOptionsContext::*>) {
+                const TSpecList& list = parser.Context().*field;
+                if (list.size() != 1 || list[0].specifier != "a")
+                    return std::nullopt;
+                return list[0].u;
+            } else if constexpr (
+                std::is_same_v<Field,
+                    int TJobSettings::*> || std::is_same_v<Field, float TJobSettings::*>)
+                return TOptionValue(parser.Settings().*field);
+            else
+                return TOptionValue(parser.Context().*field);
+        },
+        def.target);
+}
+
+// Each option that stores a value puts what it was given into its own field: a value
+// option its value ("7", seven seconds for a duration), a switch 1, and its "no" form 0.
 TEST(OptionParser, EveryTableEntryStoresIntoItsTarget)
 {
     for (const TOptionDef& def : TOptionParser::Table()) {
         if (std::holds_alternative<TOptionHandler>(def.target))
             continue;
-        TOptionParser parser;
-        const std::string value = "1";
-        EXPECT_EQ(parser.ApplyOption(def.name, &value), (def.flags & ofHasArg) ? 1 : 0) << def.name;
+        const std::string name = (def.flags & ofSpec) ? std::string(def.name) + ":a" : def.name;
+        std::vector<std::pair<std::string, std::string>> cases;
+        if (def.flags & ofHasArg)
+            cases.emplace_back(name, (def.flags & ofTime) ? "7000000" : "7");
+        else
+            cases = { { name, "1" }, { "no" + name, "0" } };
+        for (const auto& [given, expected] : cases) {
+            SCOPED_TRACE(given);
+            TOptionParser parser;
+            const std::string value = "7";
+            ASSERT_EQ(parser.ApplyOption(given, &value), (def.flags & ofHasArg) ? 1 : 0);
+            const std::optional<TOptionValue> stored = Target(parser, def);
+            ASSERT_TRUE(stored.has_value());
+            EXPECT_EQ(StoredText(*stored), expected);
+        }
     }
 }
 

@@ -289,4 +289,34 @@ TEST_F(PlaybackTest, VisualisationShowsTheLatestSamplesAndTheirSpectrum)
     p.player.Stop(true);
 }
 
+// Samples without a header play only through a forced input format and its options;
+// a forced decoder reads the same bytes its own way.
+TEST_F(PlaybackTest, ForcedFormatAndDecoderAreWhatPlays)
+{
+    const auto raw = *dir / "sweep.raw";
+    testsupport::writeFile(
+        raw, std::string(reinterpret_cast<const char*>(sweep->data()), sweep->size() * 2));
+    Samples swapped = *sweep;
+    for (int16_t& sample : swapped)
+        sample = static_cast<int16_t>(
+            static_cast<uint16_t>(sample) >> 8 | static_cast<uint16_t>(sample) << 8);
+    struct Case {
+        const char* decoder;
+        const Samples* expected;
+    };
+    for (const Case c : { Case { "", sweep }, Case { "pcm_s16be", &swapped } }) {
+        SCOPED_TRACE(c.decoder);
+        CapturingPlayer p(*dir, std::string("forced") + c.decoder);
+        EventLog log(p.player);
+        p.player.SetForceFormat("s16le");
+        ASSERT_TRUE(p.player.opt_default("sample_rate", "44100"));
+        ASSERT_TRUE(p.player.opt_default("ch_layout", "stereo"));
+        p.player.set_audio_codec_name(c.decoder);
+        ASSERT_TRUE(p.player.Open(raw.string())) << p.player.LastErrMsg();
+        ASSERT_TRUE(log.waitFor(psEnd));
+        p.player.Stop(true);
+        EXPECT_EQ(audibleFrames(p.captured()), audibleFrames(*c.expected));
+    }
+}
+
 } // namespace

@@ -111,6 +111,34 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+TEST(PlayerControlTest, AnUnavailableAudioDriverIsNamed)
+{
+    TempDir dir;
+    setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+    TFFPlayer player;
+    ASSERT_TRUE(player.LoadAVLib({}, false));
+    EXPECT_FALSE(player.LoadSDLLib(dir.path().string(), "SDL_9"));
+    EXPECT_THAT(player.LastErrMsg(), HasSubstr("The audio driver nosuchdriver could not start: "));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+}
+
+// The stream is fine but the sound device will not open: the message says both.
+TEST(PlayerControlTest, ADeviceThatWillNotOpenGivesItsOwnReason)
+{
+    TempDir dir;
+    const auto file = dir / "tone.wav";
+    testsupport::makeTone(file, 1);
+    CapturingPlayer p(dir, "nodevice");
+    // The disk driver writes into the file the device is named after.
+    p.player.SetAudioDevice((dir / "no such folder" / "out.pcm").string());
+    EXPECT_FALSE(p.player.Open(file.string()));
+    const std::string message = p.player.LastErrMsg();
+    EXPECT_THAT(message,
+        testing::StartsWith(file.string()
+            + ": could not open codecs, no stream to play.\nSDL_OpenAudio() failed: "));
+    EXPECT_EQ(p.player.PlayState(), psStop);
+}
+
 TEST(PlayerControlTest, StopReturnsWhileTheReadBlocks)
 {
     TempDir dir;
@@ -118,8 +146,8 @@ TEST(PlayerControlTest, StopReturnsWhileTheReadBlocks)
     CapturingPlayer p(dir, "stalled");
     EventLog log(p.player);
     ASSERT_TRUE(p.player.Open(fifo.path.string())) << p.player.LastErrMsg();
-    ASSERT_TRUE(log.waitForPosition(5500000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the read now waits for data
+    // Once all six seconds have played, the read can only be waiting for more data.
+    ASSERT_TRUE(log.waitForPosition(5900000));
     const auto start = std::chrono::steady_clock::now();
     p.player.Stop(true);
     EXPECT_LT(secondsSince(start), 2.1) << "within twenty-one passes of 100 ms";

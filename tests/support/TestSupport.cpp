@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,26 @@ ScratchHome::~ScratchHome()
         setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+ScratchMount::ScratchMount(const fs::path& where, const std::string& options)
+    : m_where(where)
+{
+    fs::create_directory(where);
+    m_mounted
+        = geteuid() == 0 && mount("quaverly-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+ScratchMount::~ScratchMount()
+{
+    if (m_mounted)
+        umount(m_where.c_str());
+}
+
+bool ScratchMount::makeReadOnly()
+{
+    return m_mounted
+        && mount("quaverly-test", m_where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 fs::path programDir()

@@ -71,6 +71,25 @@ private:
     bool m_hadConfig;
 };
 
+// A small tmpfs of its own mounted at `where` with mount options such as "size=256k", so
+// that a test can fill it or make it read-only. Mounting needs root: without it,
+// mounted() is false and the test skips.
+class ScratchMount {
+public:
+    ScratchMount(const std::filesystem::path& where, const std::string& options);
+    ~ScratchMount();
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    // Mounts it again read-only, keeping what was written into it.
+    bool makeReadOnly();
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
+};
+
 // The folder holding the built programs, the catalogue and the skin.
 std::filesystem::path programDir();
 // The built quaverly-cli.
