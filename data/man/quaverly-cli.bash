@@ -25,11 +25,21 @@ _quaverly_cli()
         --repeat)
             COMPREPLY=($(compgen -W "none stop loop pause rewind" -- "$cur"))
             return ;;
-        -i | -o)
+        --mix)
+            COMPREPLY=($(compgen -W "break repeat silence" -- "$cur"))
+            return ;;
+        --replaygain)
+            COMPREPLY=($(compgen -W "track album off" -- "$cur"))
+            return ;;
+        --if-exists)
+            COMPREPLY=($(compgen -W "number replace skip" -- "$cur"))
+            return ;;
+        -i | -o | --files-from)
             _filedir
             return ;;
         --profile | --bitrate | --rate | --channels | --volume | -j | --start | --duration | \
-            --seek-at | --ext | -I | -O | --title | --artist | --album | --genre | --year | --track)
+            --seek-at | --ext | --encoding | -I | -O | --title | --artist | --album | --genre | --year | \
+            --track | --tags-from | --normalize | --pattern)
             return ;;
     esac
 
@@ -44,9 +54,9 @@ _quaverly_cli()
 
     local options
     case $command in
-        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --join --mix --tags-from --pattern --keep-structure --if-exists --files-from --null --help" ;;
+        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --join --mix --tags-from --replaygain --normalize --whole --encoding --pattern --keep-structure --if-exists --files-from --null --help" ;;
         play) options="--start --duration --repeat --volume --seek-at --help" ;;
-        probe) options="--help" ;;
+        probe) options="--encoding --help" ;;
         job) options="-i -I -o -O --help" ;;
         batch) options="-I -O --ext --outdir -j --help" ;;
         tags) options="--title --artist --album --genre --year --track --help" ;;

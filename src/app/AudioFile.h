@@ -1,9 +1,13 @@
 #pragma once
 // One entry of the media list.
 
+#include "app/LocalFileName.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct TAudioFile {
@@ -28,9 +32,21 @@ struct TAudioFile {
     QString Genre;
     QString Year;
     QString Track;
-    // Read from the source for output names only; the conversion copies them as they are.
+    // Tags beyond the six: read from the source (album artist and disc, for output names)
+    // or given by an album's CUE sheet; written only when set.
     QString AlbumArtist;
+    QString Composer;
     QString Disc;
+    QString TrackTotal;
+    // A track cut from an album image: the CUE sheet it came from (the source itself when
+    // the sheet is embedded in it) and the encoding the sheet's text was read in.
+    QString Sheet;
+    QByteArray SheetEncoding;
+
+    bool IsAlbumTrack() const { return !Sheet.isEmpty(); }
+    // The source as it was probed: its whole length and what its file looked like.
+    int64_t ProbedLength = 0;
+    std::optional<TFileStamp> Stamp;
 };
 
 // The media list in display order.

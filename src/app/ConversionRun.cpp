@@ -3,7 +3,9 @@
 #include "app/ConversionRun.h"
 
 #include "app/EventsLog.h"
+#include "app/LocalFileName.h"
 #include "app/OutputNames.h"
+#include "app/RunFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +14,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kMaxJoinedFiles = 20;
 
 const TProfile& NoProfile()
 {
@@ -176,7 +176,8 @@ bool TConversionRun::CanStart()
     const TAudioFiles& items = FHost.AudioFiles();
     if (items.empty())
         return false;
-    if (FFlags.JoinAllMusic && items.size() >= kMaxJoinedFiles) {
+    const int limit = FHost.Options().MaxJoinedFiles;
+    if (FFlags.JoinAllMusic && limit > 0 && items.size() > static_cast<size_t>(limit)) {
         FHost.ShowWarning(QStringLiteral("Cannot merge more than 20 files."));
         return false;
     }
@@ -231,7 +232,6 @@ void TConversionRun::BeginPhase(TRunKind AKind)
         OutputOptionsList[k].LoudnessMeter = FLoudness.Meter(static_cast<int>(k));
     FTaskItems.clear();
     FTargets.clear();
-    FTargetsBefore.clear();
     FSkips.clear();
     FCombinedOutput.clear();
     FShares.clear();
@@ -260,8 +260,7 @@ void TConversionRun::NameCombinedOutput()
 bool TConversionRun::MakeIntermediateFolder()
 {
     QDir().mkpath(FTempFolder);
-    FIntermediateFolder
-        = std::make_unique<QTemporaryDir>(FTempFolder + QStringLiteral("/run-XXXXXX"));
+    FIntermediateFolder = NewRunFolder(FTempFolder);
     if (FIntermediateFolder->isValid())
         return true;
     FSetUpError
@@ -311,10 +310,6 @@ void TConversionRun::AssignTargets()
                 FOutputFolder, OutputNameOf(item, pattern, naming), ProfileOf(k).FormatExt);
         FSkips.push_back(name.Skip);
         QString target = std::move(name.File);
-        const QFileInfo before(target);
-        FTargetsBefore.push_back(before.exists()
-                ? std::optional<int64_t>(before.lastModified().toMSecsSinceEpoch())
-                : std::nullopt);
         FTargets.push_back(std::move(target));
     }
 }
@@ -333,7 +328,7 @@ bool TConversionRun::SetUpItemJob(int AItem)
     const TAudioFile& item = FItems[static_cast<size_t>(AItem)];
     TInputOptions& input = InputOptionsList[static_cast<size_t>(AItem)];
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
-    input.FileName = Utf8(item.Source);
+    input.FileName = FileNameBytes(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
     // A length the decoder could not tell gives no limit rather than a negative one.
     const int64_t length = item.TimeEnd - item.TimeStart;
@@ -344,6 +339,10 @@ bool TConversionRun::SetUpItemJob(int AItem)
         AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
     else
         AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, limit);
+    // A track takes the tags of its sheet, not the album file's, which may carry the
+    // whole sheet and its chapters.
+    if (item.IsAlbumTrack())
+        AppendOutputOption(AItem, QStringLiteral("-map_metadata -1 -map_chapters -1"));
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     // The folders that the name pattern or the kept tree give the output.
     const QString folder = QFileInfo(FTargets[static_cast<size_t>(AItem)]).path();

@@ -94,10 +94,6 @@ public:
     bool Paused() const { return FRunning && FEncoder.Paused(); }
     TRunKind Kind() const { return FKind; }
 
-    // The command line keeps no partial file: a job stopped mid-way has its output
-    // removed (unless that file was there before the run and was not written).
-    void SetDiscardStoppedOutputs(bool AValue) { FDiscardStoppedOutputs = AValue; }
-
     // The second phases are set up by whoever offers joining and mixing. A set-up adds
     // its job to Encoder() with the option lists below and returns true to start it;
     // false leaves the run idle (the set-up has reported why). Without a set-up for a
@@ -173,7 +169,6 @@ private:
     // The oldest job that has not ended; AReporting when every job has.
     int FollowedTask(int AReporting) const;
     void JobTerminated(const TTerminateInfo& AInfo);
-    void RemovePartialOutput(int ATask);
     void EndOfRun();
     // The measuring pass has ended: the conversion with the gains follows, unless the
     // run was stopped or a combined file lost an item.
@@ -204,6 +199,8 @@ private:
     void Resume();
     void StopRun(const QString& ALine);
     int ItemOfTask(int ATask) const;
+    // The source of a job's item; the combined file for a second phase's job.
+    QString FileOfTask(int ATask) const;
 
     TFFEncoder& FEncoder;
     TRunHost& FHost;
@@ -213,7 +210,6 @@ private:
     TRunKind FKind = rkPlain;
     bool FRunning = false;
     bool FUnderWay = false;
-    bool FDiscardStoppedOutputs = false;
     TAudioFiles FItems;
     TProfiles FProfiles;
     QString FOutputFolder;
@@ -224,8 +220,6 @@ private:
     // Item k's output in a plain run (distinct within the run), its intermediate file
     // in a first phase.
     std::vector<QString> FTargets;
-    // Whether each target existed before the run, with its modification time.
-    std::vector<std::optional<int64_t>> FTargetsBefore;
     // Items whose output exists and is kept.
     std::vector<bool> FSkips;
     QString FCombinedOutput;

@@ -7,7 +7,7 @@
 #include "app/PowerOff.h"
 #include "app/UrlOpener.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -80,8 +80,6 @@ void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
     FOutcomes[static_cast<size_t>(task)] = outcome;
     FEnded[static_cast<size_t>(task)] = true;
     const bool measuring = FLoudnessPass == lpMeasure;
-    if (outcome == joStopped && FDiscardStoppedOutputs && !measuring)
-        RemovePartialOutput(task);
     // A failed job counts as done: the bar shows how much of the run is behind it.
     if (outcome != joStopped && FKind != rkMixSecond) {
         FShares[static_cast<size_t>(task)] = 1.0;
@@ -101,24 +99,19 @@ void TConversionRun::JobTerminated(const TTerminateInfo& AInfo)
     ++FFailed;
     FFlags.JoinConvertedFilesNow = false;
     FFlags.MixNow = false;
-    EventsLog().AddTimed(QStringLiteral("-> Conversion terminated with error: ") + message);
-    FHost.ShowReport(QStringLiteral("Conversion terminated with error: ") + message,
-        QStringLiteral("CLM_Terminate"));
+    // Named, so that two failures with the library's same text can be told apart.
+    const QString text = QStringLiteral("Conversion terminated with error: %1: %2")
+                             .arg(QDir::toNativeSeparators(FileOfTask(task)), message);
+    EventsLog().AddTimed(QStringLiteral("-> ") + text);
+    FHost.ShowReport(text, QStringLiteral("CLM_Terminate"));
 }
 
-void TConversionRun::RemovePartialOutput(int ATask)
+QString TConversionRun::FileOfTask(int ATask) const
 {
     const int item = ItemOfTask(ATask);
-    if (item < 0)
-        return;
-    const QString& target = FTargets[static_cast<size_t>(item)];
-    const QFileInfo now(target);
-    if (!now.exists())
-        return;
-    // A job stopped before it began leaves an older file of that name alone.
-    const std::optional<int64_t>& before = FTargetsBefore[static_cast<size_t>(item)];
-    if (!before || *before != now.lastModified().toMSecsSinceEpoch())
-        QFile::remove(target);
+    if (item >= 0)
+        return FItems[static_cast<size_t>(item)].Source;
+    return FKind == rkJoinSecond ? JoinOutputFile() : MixOutputFile();
 }
 
 void TConversionRun::EndOfRun()
@@ -133,14 +126,19 @@ void TConversionRun::EndOfRun()
     FLoudnessPass = lpNone;
     WriteRunTags();
     const TRunOptions options = FHost.Options();
-    const bool lastPhase = FKind == rkPlain || IsSecondPhase(FKind);
-    const bool succeeded = lastPhase && FFailed == 0 && !FStopped;
-    if (lastPhase)
+    // A stopped first phase, or one with a file that failed, combines nothing: the
+    // combined file either holds every file or is not written.
+    const bool firstPhase = FKind == rkJoinFirst || FKind == rkMixFirst;
+    const bool clean = FFailed == 0 && !FStopped;
+    const bool combineNext = firstPhase && clean;
+    const bool succeeded = !firstPhase && clean;
+    if (!combineNext)
         LogOutcome(succeeded, options);
-    if (!FFlags.MixAllMusic || FFlags.MixNow)
+    // The mix's second phase shows a fixed 95 from its start.
+    if (!combineNext || FKind != rkMixFirst)
         FHost.SetProgress(0);
     FHost.SetCommands(rcIdle);
-    if (FKind == rkJoinFirst || FKind == rkMixFirst) {
+    if (combineNext) {
         (FKind == rkJoinFirst ? FFlags.JoinConvertedFilesNow : FFlags.MixNow) = true;
         ConvertButtonClick();
         return;
@@ -176,14 +174,15 @@ void TConversionRun::WriteRunTags()
         WriteCombinedTags(JoinOutputFile(), FHost.JoinTagsIndex());
     if (FKind != rkPlain)
         return;
-    // Only files this run wrote: a failed job leaves any older file of its name alone.
+    // Only files this run wrote: a failed or stopped job leaves any older file of its
+    // name alone.
     std::vector<bool> converted(FItems.size(), false);
     for (size_t task = 0; task < FOutcomes.size(); ++task) {
         const int item = FTaskItems[task];
         converted[static_cast<size_t>(item)] = FOutcomes[task] == joConverted;
         if (FTagWrites[task].valid())
             FTagWrites[task].get();
-        else if (FOutcomes[task] != joFailed)
+        else if (FOutcomes[task] == joConverted)
             WriteOutputTags(FTargets[static_cast<size_t>(item)], FItems[static_cast<size_t>(item)]);
     }
     FLoudness.WriteAlbums(FTargets, converted);

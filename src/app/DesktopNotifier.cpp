@@ -76,3 +76,7 @@ void TDesktopNotifier::NotificationClosed(uint id, uint)
     if (id == FShownId)
         FShownId = 0;
 }
+
+// Its meta-object lives here rather than with the layer's others, so that programs that
+// never notify (the command line) do not link D-Bus.
+#include "moc_DesktopNotifier.cpp"

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Every file under `folder` and its subfolders whose name matches one of the wildcard
-// `masks` (letter case ignored), in path order. Links to folders are not followed.
+// `masks` (letter case ignored), in path order. Links to folders are not followed;
+// hidden files and folders and what is not a regular file are left out.
 QStringList MatchingFilesUnder(const QString& folder, const QStringList& masks);
 
 // The folder of `file` below `base`, "/"-separated; empty when the file lies in `base`

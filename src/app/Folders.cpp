@@ -115,8 +115,10 @@ QString PrepareTempFolder()
     const QString temp = DocumentsBase() + QStringLiteral("/Temp");
     if (ensureFolder(temp))
         return temp;
-    // An install tree is never written into, whatever its permissions.
-    if (RunsInstalled())
-        return QDir::tempPath();
-    return ProgramFolder().chopped(1);
+    // Never the program folder: installed it is the system's, and it may be read-only.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/quaverly");
+    if (QDir().mkpath(cache))
+        return cache;
+    return QDir::tempPath();
 }

@@ -34,5 +34,5 @@ QString MusicOrHomeFolder();
 bool CreateDocumentFolders();
 
 // The temporary folder (no trailing separator), created when missing; when it cannot
-// be, the program folder, or the system's temporary folder for an installed program.
+// be, "quaverly" in the user's cache folder, else the system's temporary folder.
 QString PrepareTempFolder();

@@ -1,6 +1,7 @@
 #include "app/MediaAdder.h"
 
 #include "app/FolderFiles.h"
+#include "app/SheetItems.h"
 #include "media/MainThreadDispatcher.h"
 
 #include <QElapsedTimer>
@@ -40,16 +41,21 @@ void TMediaAdder::Add(const QStringList& paths, const QString& base)
     for (const QString& path : paths) {
         const int64_t sequence = FNextSequence++;
         ++FPending;
-        FPool.start([this, sequence, path, base, probe = FProbe, cancelled = FCancelled] {
+        FPool.start([this, sequence, path, base, probe = FProbe, split = FSplitEmbeddedSheets,
+                        cancelled = FCancelled] {
             if (cancelled->load())
                 return;
-            TProbedFile file = probe(path);
-            if (!base.isEmpty())
-                file.Item.Folder = RelativeFolderOf(path, base);
+            std::vector<TProbedFile> entries = ProbeListEntries(path, probe, split);
+            if (!base.isEmpty()) {
+                const QString folder = RelativeFolderOf(path, base);
+                for (TProbedFile& entry : entries)
+                    entry.Item.Folder = folder;
+            }
             QMetaObject::invokeMethod(
                 this,
-                [this, sequence, file = std::move(file)]() mutable {
-                    Deliver(sequence, std::move(file));
+                [this, sequence, cancelled, entries = std::move(entries)]() mutable {
+                    if (!cancelled->load())
+                        Deliver(sequence, std::move(entries));
                 },
                 Qt::QueuedConnection);
         });
@@ -62,10 +68,25 @@ void TMediaAdder::AddFolder(const QString& folder, const QStringList& masks)
     FPool.start([this, folder, masks, cancelled = FCancelled] {
         if (cancelled->load())
             return;
-        const QStringList files = MatchingFilesUnder(folder, masks);
+        const QStringList files = WithoutSheetAudio(MatchingFilesUnder(folder, masks));
         QMetaObject::invokeMethod(
-            this, [this, folder, files] { FolderFound(folder, files); }, Qt::QueuedConnection);
+            this,
+            [this, folder, files, cancelled] {
+                if (!cancelled->load())
+                    FolderFound(folder, files);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void TMediaAdder::Cancel()
+{
+    FCancelled->store(true);
+    FCancelled = std::make_shared<std::atomic<bool>>(false);
+    FPool.clear();
+    FReady.clear();
+    FNextDelivery = FNextSequence;
+    FPending = 0;
 }
 
 void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
@@ -77,9 +98,9 @@ void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
         emit Finished();
 }
 
-void TMediaAdder::Deliver(int64_t sequence, TProbedFile file)
+void TMediaAdder::Deliver(int64_t sequence, std::vector<TProbedFile> entries)
 {
-    FReady.emplace(sequence, std::move(file));
+    FReady.emplace(sequence, std::move(entries));
     if (FFlushQueued || FReady.begin()->first != FNextDelivery)
         return;
     FFlushQueued = true;
@@ -91,6 +112,7 @@ void TMediaAdder::Flush()
     FFlushQueued = false;
     QElapsedTimer slice;
     slice.start();
+    bool delivered = false;
     while (!FReady.empty() && FReady.begin()->first == FNextDelivery) {
         if (slice.elapsed() >= SliceMilliseconds) {
             FFlushQueued = true;
@@ -100,8 +122,11 @@ void TMediaAdder::Flush()
         auto node = FReady.extract(FReady.begin());
         ++FNextDelivery;
         --FPending;
-        emit Probed(node.mapped());
+        delivered = true;
+        for (const TProbedFile& entry : node.mapped())
+            emit Probed(entry);
     }
-    if (FPending == 0)
+    // A flush queued before a cancel finds nothing: that adding has ended already.
+    if (FPending == 0 && delivered)
         emit Finished();
 }

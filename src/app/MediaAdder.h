@@ -14,13 +14,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class TMediaAdder : public QObject {
     Q_OBJECT
 
 public:
     // The probing function runs on the workers; tests and benchmarks may pass their own.
-    using TProbe = TProbedFile (*)(const QString& path);
+    using TProbe = TProbeFunction;
 
     explicit TMediaAdder(QObject* parent = nullptr, TProbe probe = ProbeMediaFile);
     // Drops what has not been probed yet and waits for the probes under way, serving
@@ -28,14 +29,20 @@ public:
     ~TMediaAdder() override;
 
     // Queues files to be probed, in this order. Files found under `base` remember their
-    // folder below it.
+    // folder below it. A CUE sheet, and a file with a sheet in its tags while embedded
+    // sheets are split, is handed back as one file per track.
     void Add(const QStringList& paths, const QString& base = {});
     // Finds the files under a folder that match `masks` (on a worker) and queues them
-    // in path order, each remembering its folder below `folder`; FolderScanned tells how
-    // many there were.
+    // in path order, each remembering its folder below `folder` and leaving out the
+    // audio files that a sheet among them names; FolderScanned tells how many there were.
     void AddFolder(const QString& folder, const QStringList& masks);
+    // Drops every file and folder not yet handed back; probes under way finish on
+    // their own and their results are thrown away. Finished is not raised.
+    void Cancel();
     // True while files wait to be probed or delivered.
     bool Busy() const { return FPending > 0; }
+    // Applies to the files queued from then on.
+    void SetSplitEmbeddedSheets(bool ASplit) { FSplitEmbeddedSheets = ASplit; }
 
 signals:
     void Probed(const TProbedFile& file);
@@ -44,7 +51,7 @@ signals:
     void Finished();
 
 private:
-    void Deliver(int64_t sequence, TProbedFile file);
+    void Deliver(int64_t sequence, std::vector<TProbedFile> entries);
     void Flush();
     void FolderFound(const QString& folder, const QStringList& files);
 
@@ -54,6 +61,7 @@ private:
     int64_t FNextSequence = 0; // the next number given to a queued file
     int64_t FNextDelivery = 0; // the number of the next file to hand back
     int FPending = 0; // files and folder scans not yet handed back
-    std::map<int64_t, TProbedFile> FReady;
+    std::map<int64_t, std::vector<TProbedFile>> FReady;
     bool FFlushQueued = false;
+    bool FSplitEmbeddedSheets = true;
 };

@@ -1,5 +1,6 @@
 #include "app/MediaList.h"
 
+#include "app/LocalFileName.h"
 #include "app/MediaProbe.h"
 #include "app/SizeEstimate.h"
 
@@ -18,17 +19,31 @@ QString DestinationTitleOf(const QString& fileName)
     return dot > 0 ? fileName.left(dot) : fileName;
 }
 
+QString DestinationTitleProblem(const QString& title)
+{
+    const bool onlyDots = !title.isEmpty() && title.count(QLatin1Char('.')) == title.size();
+    if (title.contains(QLatin1Char('/')) || onlyDots)
+        return QStringLiteral("A destination file name cannot hold \"/\" or be \".\" or "
+                              "\"..\": the file is written into the output folder.");
+    return {};
+}
+
 int TMediaList::Add(const TProbedFile& file, int profileIndex, bool joinedOrMixed)
 {
     TAudioFile item = file.Item;
-    item.SourceTitleExt = QFileInfo(item.Source).fileName();
+    item.SourceTitleExt = ShownFileName(QFileInfo(item.Source).fileName());
     // While joined or mixed every item shares one output title, taken as it stands.
+    // A track of an album image comes with its range and its title.
     item.Renamed = joinedOrMixed && !FItems.empty();
-    item.DestinationTitle
-        = item.Renamed ? FItems.front().DestinationTitle : DestinationTitleOf(item.SourceTitleExt);
+    if (item.Renamed)
+        item.DestinationTitle = FItems.front().DestinationTitle;
+    else if (!item.IsAlbumTrack())
+        item.DestinationTitle = DestinationTitleOf(item.SourceTitleExt);
     item.Status = QStringLiteral("-");
-    item.TimeStart = 0;
-    item.TimeEnd = item.TrimmedLength;
+    if (!item.IsAlbumTrack()) {
+        item.TimeStart = 0;
+        item.TimeEnd = item.TrimmedLength;
+    }
     item.Volume = 100;
     item.ProfileInd = profileIndex;
     item.EstimatedSize = 0.0;
@@ -114,10 +129,10 @@ int TMediaList::MoveDown(int index)
     return index + 1;
 }
 
-void TMediaList::SetDestinationTitle(int index, const QString& text, bool joinedOrMixed)
+bool TMediaList::SetDestinationTitle(int index, const QString& text, bool joinedOrMixed)
 {
-    if (!IsIndex(index))
-        return;
+    if (!IsIndex(index) || !DestinationTitleProblem(text).isEmpty())
+        return false;
     const QString title = text.isEmpty() ? QStringLiteral(" ") : text;
     if (joinedOrMixed) {
         for (TAudioFile& item : FItems) {
@@ -125,15 +140,16 @@ void TMediaList::SetDestinationTitle(int index, const QString& text, bool joined
             item.Renamed = true;
         }
         ItemsChanged();
-        return;
+        return true;
     }
     TAudioFile& item = FItems[static_cast<size_t>(index)];
     // Showing an item's name in an edit box writes it back unchanged: that is no rename.
     if (item.DestinationTitle == title)
-        return;
+        return true;
     item.DestinationTitle = title;
     item.Renamed = true;
     ItemsChanged(index, index);
+    return true;
 }
 
 bool TMediaList::SetTrimRange(int index, int64_t start, int64_t end)
@@ -147,6 +163,33 @@ bool TMediaList::SetTrimRange(int index, int64_t start, int64_t end)
     EstimateSize(index);
     ItemsChanged(index, index);
     return true;
+}
+
+std::vector<int> TMediaList::ChangedSources() const
+{
+    std::vector<int> changed;
+    for (int i = 0; i < Count(); ++i) {
+        const TAudioFile& item = FItems[static_cast<size_t>(i)];
+        const std::optional<TFileStamp> now = FileStampOf(item.Source);
+        if (item.Stamp && now && *now != *item.Stamp)
+            changed.push_back(i);
+    }
+    return changed;
+}
+
+void TMediaList::TakeProbe(int index, const TProbedFile& file)
+{
+    if (!IsIndex(index) || !file.Loaded)
+        return;
+    TAudioFile& item = FItems[static_cast<size_t>(index)];
+    if (item.TimeEnd == item.ProbedLength) {
+        item.TimeEnd = file.Item.ProbedLength;
+        item.TrimmedLength = item.TimeEnd - item.TimeStart;
+    }
+    item.ProbedLength = file.Item.ProbedLength;
+    item.Stamp = file.Item.Stamp;
+    EstimateSize(index);
+    ItemsChanged(index, index);
 }
 
 QString TMediaList::FormatExt(int index) const

@@ -47,7 +47,8 @@ public:
 
     // Appends an item for a file the decoder opened; returns its index. The item takes
     // `profileIndex`; while the list is set to be joined or mixed it takes the first
-    // item's destination title, else its source name without extension.
+    // item's destination title, else its source name without extension. A track of an
+    // album image keeps its trim range and its title.
     int Add(const TProbedFile& file, int profileIndex, bool joinedOrMixed);
 
     // Recomputes the item's estimated size from its length and its profile's bit rate;
@@ -68,10 +69,18 @@ public:
 
     // The "Save as:" rule: an empty text is stored as one blank; while the list is set
     // to be joined or mixed every item takes the title. A title that changes marks the
-    // item renamed: it names the output instead of the name pattern.
-    void SetDestinationTitle(int index, const QString& text, bool joinedOrMixed);
+    // item renamed: it names the output instead of the name pattern. A title that
+    // DestinationTitleProblem refuses changes nothing and gives false.
+    bool SetDestinationTitle(int index, const QString& text, bool joinedOrMixed);
     // The typed trim range; false, and nothing changes, when end comes before start.
     bool SetTrimRange(int index, int64_t start, int64_t end);
+
+    // The items whose source file changed (size or modification time) since it was
+    // probed.
+    std::vector<int> ChangedSources() const;
+    // Takes a new probe of the item's source: its stamp and length; an end that was not
+    // trimmed follows the new length.
+    void TakeProbe(int index, const TProbedFile& file);
 
     // The output extension of the item's profile; empty without a valid profile.
     QString FormatExt(int index) const;
@@ -94,3 +103,7 @@ private:
 // The output file name without folder and extension for a source file name: the name
 // without the text from its last "." (a leading dot does not start an extension).
 QString DestinationTitleOf(const QString& fileName);
+
+// Why a typed destination title cannot be used, empty when it can: an output stays
+// inside the output folder, so a title names no folder ("/") and is not "." or "..".
+QString DestinationTitleProblem(const QString& title);

@@ -1,12 +1,10 @@
 #include "app/MediaProbe.h"
+#include "app/LocalFileName.h"
 
 #include "media/FFDecoder.h"
 #include "media/TagEditor.h"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -17,11 +15,12 @@ QString numberText(const std::string& text)
 }
 
 // Read as UTF-8 from the file's own path, so that any name and any tag text survive.
-void readTags(TAudioFile& item)
+void readTags(TProbedFile& file)
 {
+    TAudioFile& item = file.Item;
     try {
         TTagEditor tags;
-        tags.SetFileName(item.Source.toStdString());
+        tags.SetFileName(FileNameBytes(item.Source));
         item.Title = QString::fromStdString(tags.Title());
         item.Artist = QString::fromStdString(tags.Artist());
         item.Album = QString::fromStdString(tags.Album());
@@ -30,6 +29,7 @@ void readTags(TAudioFile& item)
         item.Track = numberText(tags.Track());
         item.AlbumArtist = QString::fromStdString(tags.AlbumArtist());
         item.Disc = numberText(tags.Disc());
+        file.EmbeddedSheet = QString::fromStdString(tags.CueSheet());
     } catch (const std::exception&) {
         for (QString* text : { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year,
                  &item.Track, &item.AlbumArtist, &item.Disc })
@@ -43,36 +43,32 @@ TProbedFile ProbeMediaFile(const QString& path)
 {
     TProbedFile file;
     file.Item.Source = path;
+    // A named pipe or a device would block the probe, and the program's end with it.
+    if (!IsRegularFile(path)) {
+        file.ErrorText = QStringLiteral("not a regular file: ") + ShownFileName(path);
+        return file;
+    }
+    // Taken before reading: a file that grows meanwhile is probed again before converting.
+    file.Item.Stamp = FileStampOf(path);
     try {
         TFFDecoder decoder;
-        if (!decoder.LoadFile(path.toStdString())) {
+        if (!decoder.LoadFile(FileNameBytes(path))) {
             file.ErrorText = QString::fromStdString(decoder.LastErrMsg());
             return file;
         }
         file.Item.TrimmedLength = decoder.FileStreamInfo().Duration;
+        file.Item.ProbedLength = file.Item.TrimmedLength;
         decoder.CloseFile();
     } catch (const std::exception& e) {
         file.ErrorText = QString::fromUtf8(e.what());
         return file;
     }
     file.Loaded = true;
-    readTags(file.Item);
+    readTags(file);
     return file;
 }
 
 std::vector<TProbedFile> ProbeMediaFiles(const QStringList& paths, int threads)
 {
-    std::vector<TProbedFile> probed(static_cast<size_t>(paths.size()));
-    std::atomic<qsizetype> next { 0 };
-    auto work = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++)
-            probed[static_cast<size_t>(i)] = ProbeMediaFile(paths[i]);
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (qsizetype n = 1; n < std::min<qsizetype>(threads, paths.size()); ++n)
-            helpers.emplace_back(work);
-        work();
-    } // the helpers are joined here, before the results leave
-    return probed;
+    return ProbeInParallel<TProbedFile>(paths, threads, ProbeMediaFile);
 }

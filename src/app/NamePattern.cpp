@@ -127,7 +127,10 @@ bool TNamePattern::AddField(const QString& ASpec)
 
 QString TNamePattern::Value(const TAudioFile& AItem, const TPiece& APiece)
 {
-    const QString fileName = DestinationTitleOf(QFileInfo(AItem.Source).fileName());
+    // A track cut from an album image is named after its title in the sheet.
+    const QString fileName = AItem.IsAlbumTrack()
+        ? AItem.DestinationTitle
+        : DestinationTitleOf(QFileInfo(AItem.Source).fileName());
     const QString unknownArtist = QStringLiteral("Unknown Artist");
     switch (APiece.Field) {
     case fTitle:

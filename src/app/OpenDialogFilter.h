@@ -1,5 +1,6 @@
 #pragma once
-// The open dialog's filter: the groups of supported audio and video formats.
+// The open dialog's filter: the groups of supported audio and video formats. Add
+// Folder and the desktop entry take the same formats.
 
 #include <QString>
 #include <QStringList>
@@ -13,3 +14,6 @@ QString ToDialogFilter(const QString& filter);
 
 // The masks of the filter's first group (every supported format), trimmed.
 QStringList SupportedMasks(const QString& filter);
+
+// The media types of the supported formats, each once, for the desktop entry.
+QStringList SupportedMimeTypes();

@@ -1,4 +1,5 @@
 #include "app/OutputTags.h"
+#include "app/LocalFileName.h"
 
 #include "media/CoverPicture.h"
 #include "media/FFLogger.h"
@@ -40,17 +41,26 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         // Where the item's text is empty, the source's own tag goes in; where both are,
         // the output keeps what the conversion gave it.
         TTagEditor source;
-        source.SetFileName(AItem.Source.toStdString());
+        source.SetFileName(FileNameBytes(AItem.Source));
         TTagEditor editor;
         editor.SetFileName(output);
+        // A track of an album image takes nothing from the album file's own tags; a missing
+        // year or track reads "0".
         for (const TTagField& field : kFields) {
             const QString& text = AItem.*field.Text;
             const std::string& own = (source.*field.Get)();
             if (!text.isEmpty())
                 (editor.*field.Set)(text.toStdString());
-            else if (!own.empty() && own != "0") // a missing year or track reads "0"
+            else if (!AItem.IsAlbumTrack() && !own.empty() && own != "0")
                 (editor.*field.Set)(own);
         }
+        for (const auto& [text, set] :
+            { std::pair { &AItem.AlbumArtist, &TTagEditor::SetAlbumArtist },
+                { &AItem.Composer, &TTagEditor::SetComposer },
+                { &AItem.Disc, &TTagEditor::SetDisc },
+                { &AItem.TrackTotal, &TTagEditor::SetTrackTotal } })
+            if (!text->isEmpty())
+                (editor.*set)(text->toStdString());
         editor.Save();
     } catch (const std::exception& e) {
         // The conversion itself succeeded; the file keeps the tags it was written with.
@@ -58,5 +68,5 @@ void WriteOutputTags(const QString& AOutputFile, const TAudioFile& AItem)
         return;
     }
     if (TTagEditor::CanSave(output))
-        WriteCoverPicture(output, ReadCoverPicture(AItem.Source.toStdString()));
+        WriteCoverPicture(output, ReadCoverPicture(FileNameBytes(AItem.Source)));
 }

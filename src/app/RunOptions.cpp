@@ -18,6 +18,7 @@ const QString kSafeNames = QStringLiteral("safenames");
 const QString kIfExists = QStringLiteral("ifexists");
 const QString kReplayGain = QStringLiteral("replaygain");
 const QString kNormalizeLoudness = QStringLiteral("normalizeloudness");
+const QString kSplitEmbeddedSheets = QStringLiteral("splitembeddedsheets");
 
 // The INI store gives every value back as text.
 bool readBool(QSettings& store, const QString& name, bool fallback)
@@ -96,6 +97,8 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.Naming = readNaming(AStore);
     options.ReplayGain = readReplayGain(AStore);
     options.NormalizeLoudness = readLoudness(AStore);
+    options.SplitEmbeddedSheets
+        = readBool(AStore, kSplitEmbeddedSheets, options.SplitEmbeddedSheets);
     return options;
 }
 
@@ -113,6 +116,7 @@ void TRunOptions::Write(QSettings& AStore) const
         AStore.setValue(kNormalizeLoudness, *NormalizeLoudness);
     else
         AStore.remove(kNormalizeLoudness);
+    AStore.setValue(kSplitEmbeddedSheets, SplitEmbeddedSheets);
     AStore.sync();
 }
 

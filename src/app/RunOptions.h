@@ -1,7 +1,8 @@
 #pragma once
 // What the user chose for conversion runs: the two end-of-run actions, how many
-// jobs run at once, what is done about loudness and how outputs are named. Kept in
-// the settings store between sessions.
+// jobs run at once, what is done about loudness, how outputs are named and whether an
+// audio file with a CUE sheet in its tags is added as its tracks. Kept in the settings
+// store between sessions.
 
 #include "app/OutputNames.h"
 
@@ -26,6 +27,11 @@ struct TRunOptions {
     std::optional<double> NormalizeLoudness;
     // "Output names"
     TOutputNaming Naming;
+    // "Split files with an embedded CUE sheet into tracks"
+    bool SplitEmbeddedSheets = true;
+    // A join of more files than this is refused ("Cannot merge more than 20 files.");
+    // 0 for no limit. Not kept in the settings store.
+    int MaxJoinedFiles = 19;
 
     // The number of cores.
     static int DefaultParallelJobs();

@@ -1,4 +1,5 @@
 #include "app/WaveformBuilder.h"
+#include "app/LocalFileName.h"
 
 #include "media/FFDecoder.h"
 #include "media/MainThreadDispatcher.h"
@@ -140,7 +141,7 @@ void TWaveformBuilder::Start(const QString& AFileName, int ABucketCount)
     FFinished = false;
     FLastErrMsg.clear();
     FWork = std::make_shared<TWork>();
-    FWork->FileName = AFileName.toStdString();
+    FWork->FileName = FileNameBytes(AFileName);
     FWork->BucketCount = static_cast<int>(FPeaks.size());
     FWork->Generation = ++FGeneration;
     FThread = std::thread(&TWaveformBuilder::Run, this, FWork);

@@ -57,6 +57,12 @@ bool parseArgs(const CommandArgs& args, TBatchArgs& batch, bool& help)
             help = true;
             return true;
         }
+        // The end of the options: every word after it is a file.
+        if (word == "--") {
+            batch.files.insert(
+                batch.files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        }
         if (!word.empty() && word[0] == '-' && word != "-" && batch.files.empty()) {
             if (i + 1 == args.size()) {
                 std::fprintf(stderr, "quaverly-cli batch: %s needs a value\n", word.c_str());
@@ -147,10 +153,6 @@ public:
             std::printf("failed: %s: %s\n", file.c_str(), info.ExceptionMsg.c_str());
         } else if (!info.Finished) {
             ++m_stopped;
-            // Stopped before any sound was written: what is there would not decode.
-            std::error_code ec;
-            if (m_current[info.TaskIndex] <= 0)
-                fs::remove(m_outputs[info.TaskIndex], ec);
             std::printf("stopped: %s\n", file.c_str());
         } else {
             ++m_done;

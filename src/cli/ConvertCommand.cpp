@@ -10,7 +10,10 @@
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/SheetItems.h"
+#include "app/SheetText.h"
 #include "cli/ConvertInputs.h"
+#include "cli/StopSignals.h"
 #include "media/FFLogger.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -27,13 +29,10 @@
 namespace {
 
 constexpr int exitUsage = 2;
-constexpr int exitInterrupted = 130;
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int)
+bool interrupted()
 {
-    interrupted = 1;
+    return TStopSignals::Caught() != 0;
 }
 
 void printUsage(std::FILE* out)
@@ -43,8 +42,8 @@ void printUsage(std::FILE* out)
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
         "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
         "                            [--replaygain track|album|off | --normalize LUFS]\n"
-        "                            [--pattern TEXT] [--keep-structure]\n"
-        "                            [--if-exists number|replace|skip]\n"
+        "                            [--whole] [--encoding ENC] [--pattern TEXT]\n"
+        "                            [--keep-structure] [--if-exists number|replace|skip]\n"
         "                            [--files-from LIST [--null]] FILE|FOLDER...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
@@ -72,9 +71,16 @@ void printUsage(std::FILE* out)
         "folder of the files given. --if-exists decides for an output whose name is\n"
         "taken: a numbered name beside it (number, the default), replace it, or skip the\n"
         "file (\"skipped: OUTPUT exists\"; it counts as done).\n"
+        "A CUE sheet (.cue) gives one file per track, cut at the track's exact sample and\n"
+        "named and tagged after it; so does an audio file with a sheet in its tags unless\n"
+        "--whole is given. A track runs from its INDEX 01 to the next track's INDEX 01, so\n"
+        "a pregap (INDEX 00) ends the track before it; more than a second of audio before\n"
+        "the first track becomes a track 0. A sheet is read in the character encoding\n"
+        "found in its text, or in ENC (WINDOWS-1251, SHIFT_JIS, GB18030...) when given.\n"
         "Exit status 0 when every file was converted or skipped, 1 when one failed (the\n"
-        "others are still converted), 2 for a usage error, 130 when interrupted\n"
-        "(finished files stay; no partial file is left).\n");
+        "others are still converted), 2 for a usage error, 128 + the signal's number when\n"
+        "stopped by SIGINT (Ctrl+C: 130), SIGTERM, SIGHUP or SIGPIPE (finished files stay;\n"
+        "a stopped file is not written and an earlier file of its name stays as it was).\n");
 }
 
 struct TConvertArgs {
@@ -88,6 +94,8 @@ struct TConvertArgs {
     bool listProfiles = false;
     bool help = false;
     bool join = false;
+    bool splitEmbedded = true;
+    QByteArray sheetEncoding;
     std::optional<TMixType> mix;
     int tagsFrom = 0;
     TOutputNaming naming;
@@ -170,8 +178,18 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.help = true;
             return true;
         }
+        // The end of the options: every word after it is a file.
+        if (word == "--") {
+            for (size_t f = i + 1; f < AArgs.size(); ++f)
+                AConvert.files << QString::fromStdString(AArgs[f]);
+            break;
+        }
         if (bool* flag = flagOf(word, AConvert)) {
             *flag = true;
+            continue;
+        }
+        if (word == "--whole") {
+            AConvert.splitEmbedded = false;
             continue;
         }
         if (word.size() < 2 || word[0] != '-') {
@@ -212,6 +230,12 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
                 return false;
             }
             AConvert.naming.IfExists = *policy;
+        } else if (word == "--encoding") {
+            if (!IsKnownEncoding(text.toLatin1())) {
+                std::fprintf(stderr, "quaverly-cli convert: unknown encoding %s\n", value.c_str());
+                return false;
+            }
+            AConvert.sheetEncoding = text.toLatin1();
         } else if (word == "--volume" && (AConvert.volume = toNumber(value, 0)) < 0) {
             std::fprintf(
                 stderr, "quaverly-cli convert: --volume needs a percentage of 0 or more\n");
@@ -360,6 +384,8 @@ public:
         options.ReplayGain = FReplayGain;
         options.NormalizeLoudness = FNormalize;
         options.Naming = FNaming;
+        // The engine joins any number of files.
+        options.MaxJoinedFiles = 0;
         return options;
     }
     void ShowWarning(const QString& AText) override
@@ -399,18 +425,22 @@ int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
     QStringList paths;
     for (const TConvertInput& input : AConvert.inputs)
         paths << input.Path;
-    const std::vector<TProbedFile> probed = ProbeMediaFiles(paths, AConvert.jobs);
+    const bool split = AConvert.splitEmbedded;
+    const auto probed = ProbeInParallel<std::vector<TProbedFile>>(paths, AConvert.jobs,
+        [split](const QString& APath) { return ProbeListEntries(APath, ProbeMediaFile, split); });
     int refused = 0;
     for (size_t i = 0; i < probed.size(); ++i) {
-        if (!probed[i].Loaded) {
-            ++refused;
-            std::printf("failed: %s: %s\n", qPrintable(paths[static_cast<qsizetype>(i)]),
-                qPrintable(probed[i].ErrorText));
-            continue;
+        for (const TProbedFile& entry : probed[i]) {
+            if (!entry.Loaded) {
+                ++refused;
+                std::printf("failed: %s: %s\n", qPrintable(paths[static_cast<qsizetype>(i)]),
+                    qPrintable(entry.ErrorText));
+                continue;
+            }
+            TAudioFile& item = AList[static_cast<size_t>(AList.Add(entry, AProfile, false))];
+            item.Volume = AConvert.volume;
+            item.Folder = AConvert.inputs[i].Folder;
         }
-        TAudioFile& item = AList[static_cast<size_t>(AList.Add(probed[i], AProfile, false))];
-        item.Volume = AConvert.volume;
-        item.Folder = AConvert.inputs[i].Folder;
     }
     std::fflush(stdout);
     return refused;
@@ -429,7 +459,7 @@ int tagsItem(const TConvertArgs& AConvert, const TMediaList& AList)
     return -1;
 }
 
-// Runs the conversion; Ctrl+C stops it. Returns the run's summary.
+// Runs the conversion; a stop signal stops it. Returns the run's summary.
 TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
 {
     std::optional<TRunSummary> summary;
@@ -448,7 +478,12 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
             const QString output = !combined  ? ARun.TargetOf(AItem)
                 : ARun.Kind() == rkJoinSecond ? ARun.JoinOutputFile()
                                               : ARun.MixOutputFile();
-            if (AOutcome == joConverted)
+            // A first phase's outputs are intermediate files, removed at the end.
+            const bool firstPhase = ARun.Kind() == rkJoinFirst || ARun.Kind() == rkMixFirst;
+            if (AOutcome == joConverted && firstPhase)
+                std::printf("%s: %s\n", ARun.Kind() == rkJoinFirst ? "joined" : "mixed",
+                    qPrintable(source));
+            else if (AOutcome == joConverted)
                 std::printf("done: %s -> %s\n", qPrintable(source), qPrintable(output));
             else if (AOutcome == joSkipped)
                 std::printf("skipped: %s exists\n", qPrintable(output));
@@ -460,7 +495,7 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
         });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (interrupted && ARun.Running())
+        if (interrupted() && ARun.Running())
             ARun.StopBtnClick();
     });
     watch.start(50);
@@ -513,15 +548,21 @@ int runConvert(const CommandArgs& args)
         return 1;
     }
     const QString outdir = options.outdir.isEmpty() ? DefaultOutputFolder() : options.outdir;
-    QDir().mkpath(outdir);
-    // From here on Ctrl+C stops the work instead of killing the process.
-    std::signal(SIGINT, onInterrupt);
+    // Never somewhere else than asked: a folder that cannot be had is a usage error.
+    if (!QFileInfo(outdir).isDir() && !QDir().mkpath(outdir)) {
+        std::fprintf(stderr, "quaverly-cli convert: cannot use %s as the output folder: %s\n",
+            qPrintable(outdir),
+            QFileInfo::exists(outdir) ? "it is not a folder" : "it cannot be created");
+        return exitUsage;
+    }
+    // From here on a signal stops the work instead of killing the process, so that no
+    // temporary or intermediate file is left behind.
+    TStopSignals stopSignals;
     TMediaList list(profiles);
     const int refused = listFiles(list, options, profile);
     TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options);
     bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });
-    run.SetDiscardStoppedOutputs(true);
     TJoinMixPhases phases(run, [](const QString& ALine) {
         GetLogger().Log(nullptr, llInfo, ALine.toUtf8().toStdString());
     });
@@ -532,8 +573,16 @@ int runConvert(const CommandArgs& args)
         const int marked = tagsItem(options, list);
         (join ? list.JoinTagsIndex : list.MixTagsIndex) = marked;
     }
-    const TRunSummary summary = list.empty() || interrupted ? TRunSummary {} : convert(run, host);
-    std::signal(SIGINT, SIG_DFL);
+    // A join or a mix combines every file given or none.
+    if ((join || mix) && refused > 0) {
+        std::printf("0 converted, %d failed\n", refused);
+        std::fflush(stdout);
+        std::fprintf(stderr, "quaverly-cli convert: nothing was %s: %s\n",
+            join ? "joined" : "mixed",
+            refused == 1 ? "a file could not be read" : "files could not be read");
+        return 1;
+    }
+    const TRunSummary summary = list.empty() || interrupted() ? TRunSummary {} : convert(run, host);
 
     std::printf("%d converted, %d failed", summary.Converted, summary.Failed + refused);
     if (summary.Skipped > 0)
@@ -541,7 +590,7 @@ int runConvert(const CommandArgs& args)
     if (summary.Stopped)
         std::printf(", stopped");
     std::printf("\n");
-    if (interrupted)
-        return exitInterrupted;
+    if (interrupted())
+        return TStopSignals::ExitStatus();
     return summary.Failed + refused > 0 || summary.Converted + summary.Skipped == 0 ? 1 : 0;
 }

@@ -48,6 +48,9 @@ bool parseArgs(const CommandArgs& args, JobRequest& request)
     bool haveOutputOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
+        // The end of the options; the job takes no other words.
+        if (word == "--" && i + 1 == args.size())
+            break;
         if (i + 1 >= args.size()) {
             std::fprintf(stderr, "quaverly-cli job: %s needs a value\n", word.c_str());
             return false;
@@ -188,8 +191,8 @@ int runJob(const CommandArgs& args)
     if (job.FatalException())
         return fail(job.FatalMessage());
     if (!job.Finished()) {
-        std::fprintf(stderr, "quaverly-cli job: stopped; %s holds what was converted\n",
-            request.output.c_str());
+        std::fprintf(
+            stderr, "quaverly-cli job: stopped; %s was not written\n", request.output.c_str());
         return TStopSignals::Caught() != 0 ? TStopSignals::ExitStatus() : exitFailed;
     }
     std::fprintf(stderr, "quaverly-cli job: finished %s\n", request.output.c_str());

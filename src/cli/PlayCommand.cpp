@@ -132,8 +132,14 @@ bool takeOption(Request& request, const std::string& option, const std::string& 
 std::optional<Request> parseArgs(const CommandArgs& args)
 {
     Request request;
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i].rfind("--", 0) != 0) {
+        // After "--" every word is a file, also one that begins with "--".
+        if (!optionsEnded && args[i] == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || args[i].rfind("--", 0) != 0) {
             if (!request.file.empty()) {
                 std::fprintf(stderr, "quaverly-cli play: one file at a time\n");
                 return std::nullopt;

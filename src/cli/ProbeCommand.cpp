@@ -3,7 +3,11 @@
 #include "cli/ClockText.h"
 #include "cli/Commands.h"
 
+#include "app/SheetItems.h"
+#include "app/SheetText.h"
 #include "media/FFDecoder.h"
+
+#include <QFileInfo>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -17,10 +21,14 @@ namespace {
 void printUsage(std::FILE* out)
 {
     std::fprintf(out,
-        "Usage: quaverly-cli probe FILE...\n"
+        "Usage: quaverly-cli probe [--encoding ENC] FILE...\n"
         "\n"
         "Prints for each file its format, duration, bit rate, tags and one line per\n"
-        "stream. Exit status 0 when every file opened, 1 when one did not (its error\n"
+        "stream; for a CUE sheet (.cue), one line per track with its start, length,\n"
+        "performer, title and audio file, the sheet read in the character encoding\n"
+        "found in its text or in ENC (WINDOWS-1251, SHIFT_JIS, GB18030...). Exit status 0 when "
+        "every file opened, 1 when one did not "
+        "(its error\n"
         "goes to standard error and the other files are still probed), 2 for a usage\n"
         "error.\n");
 }
@@ -48,8 +56,31 @@ void printStream(TFFDecoder& decoder, int index)
     }
 }
 
-bool probeFile(TFFDecoder& decoder, const std::string& file)
+// One line per track: number, start, length and title.
+bool probeSheet(const std::string& file, const QByteArray& encoding)
 {
+    const std::vector<TProbedFile> tracks = ProbeCueSheet(
+        QFileInfo(QString::fromStdString(file)).absoluteFilePath(), ProbeMediaFile, encoding);
+    if (!tracks.front().Loaded) {
+        std::fprintf(stderr, "quaverly-cli: %s\n", qPrintable(tracks.front().ErrorText));
+        return false;
+    }
+    std::printf("File: %s\n", file.c_str());
+    for (const TProbedFile& track : tracks) {
+        const TAudioFile& item = track.Item;
+        const std::string length
+            = item.TrimmedLength >= 0 ? clockText(item.TrimmedLength) : "unknown";
+        std::printf("  Track %s: start %s, length %s, %s: %s (%s)\n", qPrintable(item.Track),
+            clockText(item.TimeStart).c_str(), length.c_str(), qPrintable(item.Artist),
+            qPrintable(item.Title), qPrintable(QFileInfo(item.Source).fileName()));
+    }
+    return true;
+}
+
+bool probeFile(TFFDecoder& decoder, const std::string& file, const QByteArray& encoding)
+{
+    if (IsCueSheet(QString::fromStdString(file)))
+        return probeSheet(file, encoding);
     if (!decoder.LoadFile(file)) {
         std::fprintf(stderr, "quaverly-cli: %s\n", decoder.LastErrMsg().c_str());
         return false;
@@ -79,13 +110,33 @@ bool probeFile(TFFDecoder& decoder, const std::string& file)
 
 int runProbe(const CommandArgs& args)
 {
-    if (args.empty()) {
+    CommandArgs files;
+    QByteArray encoding;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            files.push_back(word);
+        } else if (word == "--") {
+            // "--" ends the options: every word after it is a file.
+            optionsEnded = true;
+        } else if (word == "--help" || word == "-h") {
+            printUsage(stdout);
+            return 0;
+        } else if (word == "--encoding" && i + 1 < args.size()) {
+            encoding = QByteArray::fromStdString(args[++i]);
+        } else {
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    if (files.empty()) {
         printUsage(stderr);
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-        printUsage(stdout);
-        return 0;
+    if (!encoding.isEmpty() && !IsKnownEncoding(encoding)) {
+        std::fprintf(stderr, "quaverly-cli probe: unknown encoding %s\n", encoding.constData());
+        return 2;
     }
     TFFDecoder decoder;
     if (!decoder.LoadAVLib({})) {
@@ -93,7 +144,7 @@ int runProbe(const CommandArgs& args)
         return 1;
     }
     bool allOpened = true;
-    for (const std::string& file : args)
-        allOpened = probeFile(decoder, file) && allOpened;
+    for (const std::string& file : files)
+        allOpened = probeFile(decoder, file, encoding) && allOpened;
     return allOpened ? 0 : 1;
 }

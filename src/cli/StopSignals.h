@@ -1,7 +1,7 @@
 #pragma once
 // While an instance lives, Ctrl+C (SIGINT), SIGTERM, SIGHUP and SIGPIPE stop the work
-// instead of killing the process: the jobs end as after a stop, so their outputs are
-// put in place and no temporary file is left behind.
+// instead of killing the process: the jobs end as after a stop, so no temporary file
+// is left behind and a file of an output's name stays as it was.
 
 #include <csignal>
 #include <iterator>

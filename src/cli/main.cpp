@@ -83,6 +83,11 @@ int dispatch(std::span<char*> words)
 {
     size_t i = 0;
     for (; i < words.size() && words[i][0] == '-'; ++i) {
+        // The end of the options: the command comes next.
+        if (std::strcmp(words[i], "--") == 0) {
+            ++i;
+            break;
+        }
         if (std::strcmp(words[i], "--help") == 0 || std::strcmp(words[i], "-h") == 0) {
             printUsage(stdout);
             return 0;

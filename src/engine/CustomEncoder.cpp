@@ -36,11 +36,6 @@ TCustomEncoder::~TCustomEncoder()
     OnTerminate = nullptr;
     OnBeforeFindStreamInfo = nullptr;
     OnAudioHook = nullptr;
-    OnPreviewBitmap = nullptr;
-    OnVideoInputHook = nullptr;
-    OnVideoOutputHook = nullptr;
-    OnFrameInputHook = nullptr;
-    OnFrameOutputHook = nullptr;
     Stop(true);
     FFFmpegList.Clear();
     ReapDeliveries(true);
@@ -60,9 +55,6 @@ std::unique_ptr<TFFmpeg> TCustomEncoder::NewJob()
             return;
         std::lock_guard guard(FFindStreamLock);
         RaiseEvent([&] { OnBeforeFindStreamInfo(static_cast<TFFmpeg*>(ASender), AContext); });
-    };
-    job->FOnPreviewBitmap = [this](TCustomFFmpeg* ASender, const TPreviewInfo& AInfo) {
-        DoPreviewBitmap(static_cast<TFFmpeg*>(ASender), AInfo);
     };
     job->SetPostHook(phPreview, FPreview);
     job->SetPostHook(phBitmap, FPreviewBitmap);

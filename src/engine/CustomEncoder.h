@@ -93,21 +93,9 @@ public:
     TBeforeFindStreamInfoRelay OnBeforeFindStreamInfo;
     // Raised on the worker, for jobs whose output options ask for it (-AudioHook).
     TAudioHookEvent OnAudioHook;
-    // Video only; this program's audio jobs never raise them.
-    TPreviewBitmapEvent OnPreviewBitmap;
-    TVideoHookEvent OnVideoInputHook;
-    TVideoHookEvent OnVideoOutputHook;
-    TFrameHookEvent OnFrameInputHook;
-    TFrameHookEvent OnFrameOutputHook;
 
 protected:
-    // The handlers the jobs' event slots point at, the job as sender. The hook
-    // handlers hand back what the application changed in the record.
-    virtual void DoInputVideoHook(TFFmpeg* AJob, THookInfo& AInfo);
-    virtual void DoOutputVideoHook(TFFmpeg* AJob, THookInfo& AInfo);
-    virtual void DoInputFrameHook(TFFmpeg* AJob, TFrameHookInfo& AInfo);
-    virtual void DoOutputFrameHook(TFFmpeg* AJob, TFrameHookInfo& AInfo);
-    virtual void DoPreviewBitmap(TFFmpeg* AJob, const TPreviewInfo& AInfo);
+    // The handlers the jobs' event slots point at, the job as sender.
     virtual void DoProgress(TFFmpeg* AJob, const TProgressValues& AValues);
     virtual void DoTerminate(TFFmpeg* AJob);
 
@@ -121,13 +109,6 @@ private:
     // A building step's result; a failure's text becomes LastErrMsg.
     int Outcome(const TFFmpeg& AJob, int AResult);
     void ConnectHooks(TFFmpeg& AJob, const TOutputOptions& AOptions);
-    // A job's hook slot that calls one of the hook handlers.
-    template <typename TInfo>
-    std::function<void(TCustomFFmpeg*, TInfo&)> Relay(void (TCustomEncoder::*AHandler)(TFFmpeg*, TInfo&));
-    // Fills the event's one record under its lock and raises the event with it.
-    template <typename TInfo, typename TEvent>
-    void RaiseRecord(std::mutex& ALock, TInfo& ARecord, const TEvent& AEvent, TFFmpeg* AJob,
-        TInfo& AInfo);
     int OpenFirstInput(TFFmpeg& AJob, const std::string& AFileName, const TInputOptions* AOptions);
     int BeginRun(bool AThreadMode);
     void StartJobs(int ARun, int AThreadCount);
@@ -154,12 +135,6 @@ private:
     std::mutex FProgressLock;
     std::mutex FFindStreamLock;
     std::mutex FAudioHookLock;
-    TPreviewInfo FPreviewInfo;      // under FPreviewLock
-    THookInfo FVideoHookInfo;       // under FVideoHookLock
-    TFrameHookInfo FFrameHookInfo;  // under FFrameHookLock
-    std::mutex FPreviewLock;
-    std::mutex FVideoHookLock;
-    std::mutex FFrameHookLock;
     // Recursive: a job's end starts the next job while it is held, and a handler run
     // directly from it may call back into the encoder.
     std::recursive_mutex FTerminateLock;

@@ -46,7 +46,8 @@ public:
     int OpenOutputFile(const std::string& AFileName, bool AJoin);
     int PrepareJoin();
 
-    // The conversion proper; raises FFmpegException when the job fails.
+    // The conversion proper; raises FFmpegException when the job fails. A stopped job
+    // (FBroken) ends unfinished without an error and leaves no output in place.
     void Convert();
     // Closes the codecs this job opened and has not closed yet (all of them after a
     // failure); the engine's list of open codecs then holds none of the job's.
@@ -89,13 +90,10 @@ public:
     std::shared_ptr<TLoudnessMeter> FLoudnessMeter;
     // Raised after an input is opened and before its streams are probed.
     std::function<void(TCustomFFmpeg* ASender, AVFormatContext* AContext)> FOnBeforeFindStreamInfo;
-    // Video only: the preview picture, and the hooks on pictures and frames before
-    // and after encoding. Audio jobs never raise them.
-    std::function<void(TCustomFFmpeg* ASender, const TPreviewInfo& AInfo)> FOnPreviewBitmap;
-    std::function<void(TCustomFFmpeg* ASender, THookInfo& AInfo)> FOnVideoInputHook;
-    std::function<void(TCustomFFmpeg* ASender, THookInfo& AInfo)> FOnVideoOutputHook;
-    std::function<void(TCustomFFmpeg* ASender, TFrameHookInfo& AInfo)> FOnFrameInputHook;
-    std::function<void(TCustomFFmpeg* ASender, TFrameHookInfo& AInfo)> FOnFrameOutputHook;
+    // The output options ask for hooks on pictures or on frames: copied video, whose
+    // frames are never decoded, cannot have them.
+    bool FVideoHooks = false;
+    bool FFrameHooks = false;
 
     // The preview flags; set from the UI thread at any time.
     void SetPostHook(TPostHook AHook, bool AValue)
@@ -146,6 +144,7 @@ private:
     void LogStreamMapping();
 
     // loop
+    void StartAndLoop();
     void TranscodeLoop();
     int ChooseInputFile(const std::vector<char>& ANoPacket) const;
     double OutputTime(const TOutputStream& AOst) const;
@@ -163,7 +162,9 @@ private:
     void ProgressReport(bool ALast, int AFileIndex);
     void WriteTrailers();
     void CompleteHeaders(const TOutputFile& AOf);
-    void CloseOutputs();
+    // Closes the output files; puts them in place when AKeep, else removes what was
+    // written under a temporary name.
+    void CloseOutputs(bool AKeep);
 
     // audio encoding stage
     void DoAudioOut(TOutputStream& AOst, TInputStream& AIst, const AVFrame* AFrame, int AFirst,

@@ -39,35 +39,6 @@ struct TTerminateInfo {
     std::string ExceptionMsg;
 };
 
-// Records of the video-only events. The application's interface carries them; this
-// program's audio jobs never raise those events.
-struct TPreviewInfo {
-    int32_t TaskIndex = 0;
-    const void* Bitmap = nullptr;  // the picture to show
-    int32_t BitsPixel = 0;
-    int32_t FrameNumber = 0;
-    int64_t PTS = 0;
-};
-
-struct THookInfo {
-    int32_t TaskIndex = 0;
-    void* Bitmap = nullptr;  // the picture, which the handler may change in place
-    int32_t FrameNumber = 0;
-    int64_t PTS = 0;
-    bool Update = false;  // set by the handler when it changed the picture
-};
-
-struct TFrameHookInfo {
-    int32_t TaskIndex = 0;
-    void* Picture = nullptr;
-    int32_t PixFmt = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    int32_t FrameNumber = 0;
-    int64_t PTS = 0;
-    bool Update = false;
-};
-
 // What a job does with its video besides encoding it.
 enum TPostHook { phPreview, phBitmap };
 
@@ -78,8 +49,5 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 using TProgressEvent = std::function<void(TCustomEncoder* Sender, const TProgressInfo* AProgressInfo)>;
 using TTerminateEvent = std::function<void(TCustomEncoder* Sender, const TTerminateInfo& ATerminateInfo)>;
 using TBeforeFindStreamInfoRelay = std::function<void(TFFmpeg* Sender, AVFormatContext* AFormatContext)>;
-using TPreviewBitmapEvent = std::function<void(TCustomEncoder* Sender, const TPreviewInfo* APreviewInfo)>;
-using TVideoHookEvent = std::function<void(TCustomEncoder* Sender, THookInfo* AHookInfo)>;
-using TFrameHookEvent = std::function<void(TCustomEncoder* Sender, TFrameHookInfo* AFrameHookInfo)>;
 using TAudioHookEvent = std::function<void(TCustomEncoder* Sender, int ATaskIndex, int64_t APTS,
     const uint8_t* ASample, int ASize, int ASampleRate, int AChannels, AVSampleFormat ASampleFormat)>;

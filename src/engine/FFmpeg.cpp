@@ -182,6 +182,8 @@ bool TFFmpeg::TerminateUnstarted()
             return false;
         FTerminated = true;
     }
+    // Its output was opened while it was built: the temporary file goes now.
+    ReleaseMedia();
     Terminate();
     return true;
 }

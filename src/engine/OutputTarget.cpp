@@ -11,6 +11,7 @@ extern "C" {
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -35,6 +36,27 @@ int ResolveLinks(fs::path& APath)
     return AVERROR(ELOOP);
 }
 
+// While it is written, the temporary file is no more open to others than the file it
+// replaces; the owner keeps the right to write it.
+void LimitToReplacedMode(int AFd, const fs::path& AFile)
+{
+    struct stat replaced { };
+    if (stat(AFile.c_str(), &replaced) == 0)
+        fchmod(AFd, (replaced.st_mode & 0777) | S_IRUSR | S_IWUSR);
+}
+
+// The replaced file's mode, and its group where the user may give it.
+void TakeOverAccess(const std::string& ATemp, const std::string& AReplaced)
+{
+    struct stat replaced { };
+    if (stat(AReplaced.c_str(), &replaced) != 0)
+        return;
+    if (chown(ATemp.c_str(), static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+        // Not a group of the user's: the file keeps the folder's group.
+    }
+    chmod(ATemp.c_str(), replaced.st_mode & 07777);
+}
+
 int CreateTemporaryBeside(const fs::path& AFile, std::string& ATemp)
 {
     static std::atomic<unsigned> counter { 0 };
@@ -45,6 +67,7 @@ int CreateTemporaryBeside(const fs::path& AFile, std::string& ATemp)
                 ".%s.%d-%u.part", AFile.filename().c_str(), static_cast<int>(getpid()), counter++);
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            LimitToReplacedMode(fd, AFile);
             close(fd);
             ATemp = temp.string();
             return 0;
@@ -80,6 +103,7 @@ int CreateOutputTarget(const std::string& ATarget, TOutputTarget& AResult)
 
 int CommitOutputTarget(const TOutputTarget& ATarget)
 {
+    TakeOverAccess(ATarget.temp, ATarget.replaced);
     if (std::rename(ATarget.temp.c_str(), ATarget.replaced.c_str()) != 0) {
         int code = AVERROR(errno);
         DiscardOutputTarget(ATarget);

@@ -34,17 +34,18 @@ void TCustomFFmpeg::WriteTrailers()
     }
 }
 
-void TCustomFFmpeg::CloseOutputs()
+void TCustomFFmpeg::CloseOutputs(bool AKeep)
 {
     for (TOutputFile& of : FOutputFiles) {
         if (of.ctx->pb && !(of.ctx->oformat->flags & AVFMT_NOFILE)) {
-            if (int ret = avio_closep(&of.ctx->pb); ret < 0)
+            if (int ret = avio_closep(&of.ctx->pb); ret < 0 && AKeep)
                 Fatal(ErrorText(of.target, ret));
         }
         if (of.written.temp.empty())
             continue;
         std::error_code ec;
-        if (std::filesystem::file_size(std::filesystem::u8path(of.written.temp), ec) == 0) {
+        if (!AKeep
+            || std::filesystem::file_size(std::filesystem::u8path(of.written.temp), ec) == 0) {
             DiscardOutputTarget(of.written);
         } else if (int ret = CommitOutputTarget(of.written); ret < 0) {
             of.written = {};

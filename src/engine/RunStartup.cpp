@@ -190,9 +190,9 @@ int TCustomFFmpeg::SetupStreamCopy(TOutputStream& AOst)
 // Copied video frames are never decoded, so nothing can look at or change them.
 const char* TCustomFFmpeg::VideoCopyRefusal() const
 {
-    if (FOnVideoInputHook || FOnVideoOutputHook)
+    if (FVideoHooks)
         return "-vcodec copy and VideoHook are incompatible (frames are not decoded)";
-    if (FOnFrameInputHook || FOnFrameOutputHook)
+    if (FFrameHooks)
         return "-vcodec copy and FrameHook are incompatible (frames are not decoded)";
     if (FPostHooks)
         return "-vcodec copy and PostHooks are incompatible (frames are not decoded)";

@@ -35,6 +35,33 @@ int SamplesBefore(int64_t AStart, int64_t APts, int ARate, int ASamples)
 void TCustomFFmpeg::Convert()
 {
     FLastErrMsg.clear();
+    try {
+        StartAndLoop();
+    } catch (const FFmpegException&) {
+        if (!FBroken)
+            throw;
+        // A read or a write that the stop aborted is the stop itself, not a failure.
+        FLastErrMsg.clear();
+    }
+    // Decided once: a stopped job leaves whatever had the output's name as it was. From
+    // here on a stop no longer aborts writes, so a job not stopped by now completes.
+    FFinishing = true;
+    const bool stopped = FBroken;
+    if (!stopped) {
+        FlushDecoders(-1);
+        FlushEncoders(static_cast<int>(FOutputStreams.size()));
+        if (FAudioSize == 0)
+            FailOnEmptyOutput();
+        WriteTrailers();
+    }
+    ProgressReport(true, -1);
+    CloseOutputs(!stopped);
+    CloseCodecs();
+    FFinished = !stopped;
+}
+
+void TCustomFFmpeg::StartAndLoop()
+{
     int ret = TranscodeInit();
     if (ret < 0) {
         std::string text
@@ -51,19 +78,7 @@ void TCustomFFmpeg::Convert()
         Fatal("Out of memory in do_audio_out()");
     FLoopStart = Now();
     FJoinIndex = 0;
-
     TranscodeLoop();
-
-    FFinishing = true;
-    FlushDecoders(-1);
-    FlushEncoders(static_cast<int>(FOutputStreams.size()));
-    if (FAudioSize == 0 && !FBroken)
-        FailOnEmptyOutput();
-    WriteTrailers();
-    ProgressReport(true, -1);
-    CloseOutputs();
-    CloseCodecs();
-    FFinished = !FBroken;
 }
 
 // An output that got its header but no audio is no success when an input explains it:

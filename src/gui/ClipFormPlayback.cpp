@@ -4,6 +4,7 @@
 
 #include "app/EventsLog.h"
 #include "app/Folders.h"
+#include "app/LocalFileName.h"
 #include "app/SdlLibrary.h"
 #include "app/TimeText.h"
 #include "gui/ErrorReport.h"
@@ -129,7 +130,7 @@ bool TClipForm::OpenFile(const QString& AFileName)
         return false;
     }
     // The preview panel pulls its picture from the player, which needs no window.
-    if (FFPlayer2.Open(AFileName.toStdString(), 0, false))
+    if (FFPlayer2.Open(FileNameBytes(AFileName), 0, false))
         return true;
     const QString error = QString::fromStdString(FFPlayer2.LastErrMsg());
     ShowErrorReport(

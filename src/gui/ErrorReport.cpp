@@ -46,6 +46,11 @@ void ShowErrorReport(const QString& message, const QString& mark)
     if (!HasUrlOpener())
         SetUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     TForms* forms = TForms::Instance();
+    if (forms && forms->MainForm && forms->MainForm->Closing()) {
+        // A window now would keep an ending program alive with nobody to answer it.
+        qWarning("%s (%s)", qUtf8Printable(message), qUtf8Printable(mark));
+        return;
+    }
     std::unique_ptr<TErrorForm> own;
     TErrorForm* form = forms && forms->ErrorForm ? forms->ErrorForm.get()
                                                  : (own = std::make_unique<TErrorForm>()).get();

@@ -18,6 +18,7 @@ TLogForm::TLogForm(QWidget* parent, TEventsLog* ALog)
 
     mmoLog = new QPlainTextEdit(this);
     mmoLog->setObjectName(QStringLiteral("mmoLog"));
+    mmoLog->setAccessibleName(QStringLiteral("Events"));
     mmoLog->setReadOnly(true);
     mmoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,12 +1,13 @@
 // The main window's start-up, closing, reports and enabling rules.
 #include "gui/MainForm.h"
 
-#include "app/JoinMixPhases.h"
 #include "app/ActionHistory.h"
 #include "app/Catalogue.h"
 #include "app/DesktopNotifier.h"
 #include "app/EventsLog.h"
 #include "app/Folders.h"
+#include "app/JoinMixPhases.h"
+#include "app/MediaAdder.h"
 #include "app/OpenDialogFilter.h"
 #include "app/StoredSettings.h"
 #include "app/WebLinks.h"
@@ -16,7 +17,7 @@
 #include "gui/LogForm.h"
 #include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
-#include "gui/SignalCloser.h"
+#include "media/MainThreadDispatcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,12 +36,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
+#include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -224,21 +228,42 @@ void TMainForm::SaveSettings()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    // Inside a dialog's own loop (a report shown at the end of a job) stopping the run
+    // would wait for the handler that shows that dialog: the window closes once the
+    // dialog has gone.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     event->accept();
+    if (std::exchange(FClosing, true))
+        return;
+    FormClose();
+    // No window outlives this one: the program ends with it.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            window->close();
+    QCoreApplication::quit();
 }
 
 void TMainForm::FormClose()
 {
     setAcceptDrops(false);
+    MediaAdder->Cancel();
+    Run->StopBtnClick();
+    // The end of the run (its last reports, the outputs it keeps or removes) comes
+    // before the program ends.
+    WaitServingMainThread([this] { return !Run->UnderWay(); },
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(1500));
     StopButtonClick();
     SaveSettings();
 }
 
 void TMainForm::Report(const QString& message, const QString& mark)
 {
-    if (TSignalCloser::Ending()) {
-        // The program is ending on a signal: a modal window now would keep it running.
+    if (Closing()) {
+        // The program is ending: a modal window now would keep it running.
         qWarning("%s (%s)", qUtf8Printable(message), qUtf8Printable(mark));
         EventsLog().AddTimed(QStringLiteral("-> ") + message);
         return;

@@ -7,6 +7,7 @@
 #include "app/MediaProbe.h"
 #include "app/SharedState.h"
 #include "engine/FFEncoder.h"
+#include "gui/SignalCloser.h"
 #include "media/FFLogger.h"
 #include "player/FFPlayer.h"
 
@@ -55,6 +56,8 @@ public:
     void StartupFinished();
 
     void SaveSettings();
+    // True once the program is ending (Exit, or a signal): nothing may wait for the user.
+    bool Closing() const { return FClosing || TSignalCloser::Ending(); }
     void EnableControls(bool enableORdisable, bool AllControls);
     static void DisableButton(QToolButton* MyButton);
     // Loads what the media list needs before files are listed, then enables the list
@@ -287,6 +290,8 @@ private:
     void ShowInformation(const QString& text, const QString& name);
     void sgListMouseDown(const QModelIndex& index);
     void edDestinationTitleExit();
+    // Empties the list as Clear All does, leaving any adding under way alone.
+    void ClearList();
     void TypedTrimRange();
     void EditSelected(const std::function<void(TAudioFile&)>& edit);
     bool JoinedOrMixed() const { return JoinAllMusic || MixAllMusic; }
@@ -301,6 +306,7 @@ private:
 
     QAction* logoAction = nullptr;
     bool FStarting = true;
+    bool FClosing = false;
     // The stored settings are in the boxes (start-up got past the catalogue).
     bool FSettingsShown = false;
 
@@ -312,6 +318,7 @@ public:
     // The Options menu: what happens when a run ends, and how many jobs run at once.
     QAction* OpenOutputWhenDone1 = nullptr;
     QAction* ShutDownWhenDone1 = nullptr;
+    QAction* SplitEmbeddedSheets1 = nullptr;
     QMenu* ParallelJobs1 = nullptr;
     // Loudness (MainFormLoudness.cpp): ReplayGain tags, or normalising instead.
     QMenu* ReplayGain1 = nullptr;
@@ -332,6 +339,8 @@ public slots:
 
 private:
     void SetUpRun();
+    // Files that changed since they were listed are probed again before a run.
+    void ProbeChangedFiles();
     void BuildOptionsMenu();
     void BuildLoudnessMenu(QMenu* AMenu);
     void NormalizeLoudness1Click(bool AChecked);

@@ -170,6 +170,7 @@ void TMainForm::BuildToolBar()
     ToolBar->addWidget(spacer);
     imgLogo = new QLabel(ToolBar);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setAccessibleName(QStringLiteral("Quaverly logo"));
     ToolBar->addWidget(imgLogo)->setVisible(false);
     logoAction = ToolBar->actions().constLast();
 }
@@ -376,6 +377,7 @@ QWidget* TMainForm::BuildBottomBar()
     layout->setContentsMargins(6, 2, 6, 4);
     Gauge = new QProgressBar(bar);
     Gauge->setObjectName(QStringLiteral("Gauge"));
+    Gauge->setAccessibleName(QStringLiteral("Conversion progress"));
     Gauge->setRange(0, 100);
     Gauge->setValue(0);
     layout->addWidget(Gauge, 1);
@@ -408,6 +410,8 @@ void TMainForm::BuildLayout()
     split->addWidget(right);
     split->setStretchFactor(0, 1);
     split->setChildrenCollapsible(false);
+    for (int i = 0; i < split->count(); ++i)
+        split->handle(i)->setAccessibleName(QStringLiteral("Between the list and the preview"));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

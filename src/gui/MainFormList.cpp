@@ -4,9 +4,11 @@
 #include "gui/MainForm.h"
 
 #include "app/EventsLog.h"
+#include "app/LocalFileName.h"
 #include "app/MediaAdder.h"
 #include "app/MediaListModel.h"
 #include "app/OpenDialogFilter.h"
+#include "app/RunOptions.h"
 #include "app/TimeText.h"
 #include "gui/ClipForm.h"
 #include "gui/Forms.h"
@@ -59,9 +61,21 @@ QStringList localFiles(const QList<QUrl>& urls)
 {
     QStringList files;
     for (const QUrl& url : urls)
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            files << url.toLocalFile();
+        if (const QString file = LocalFileOfUrl(url); !file.isEmpty())
+            files << file;
     return files;
+}
+
+// A message box names at most this many refused files; the events log lists them all.
+constexpr qsizetype ShownRefusals = 10;
+
+QString refusalText(const QStringList& refused)
+{
+    if (refused.size() <= ShownRefusals)
+        return refused.join(QLatin1Char('\n'));
+    return refused.first(ShownRefusals).join(QLatin1Char('\n'))
+        + QStringLiteral("\nand %1 more (the events log lists them all).")
+              .arg(refused.size() - ShownRefusals);
 }
 
 // The extension of a file name: the text from its last ".", empty without one.
@@ -120,7 +134,7 @@ void TMainForm::ConnectListHandlers()
         if (!FListChanging)
             sgListClick();
     });
-    connect(sgList, &QAbstractItemView::pressed, this, &TMainForm::sgListMouseDown);
+    connect(sgList, &TMediaListView::CellPressed, this, &TMainForm::sgListMouseDown);
     connect(
         edDestinationTitle, &QLineEdit::returnPressed, this, &TMainForm::edDestinationTitleExit);
     new TFocusOutWatch(edDestinationTitle, [this] { edDestinationTitleExit(); });
@@ -252,14 +266,21 @@ void TMainForm::AddFiles(const QStringList& paths)
     if (paths.isEmpty() || !CanAddFiles())
         return;
     QStringList files;
-    for (const QString& path : paths)
-        files << QFileInfo(path).absoluteFilePath();
+    MediaAdder->SetSplitEmbeddedSheets(StoredRunOptions().SplitEmbeddedSheets);
+    for (const QString& path : paths) {
+        // A folder among the files is added as Add Folder adds it.
+        if (IsFolder(path)) {
+            MediaAdder->Add(std::exchange(files, {}));
+            AddFolder(path);
+        } else
+            files << QFileInfo(path).absoluteFilePath();
+    }
     MediaAdder->Add(files);
 }
 
 void TMainForm::AddFolder(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir()) {
+    if (!IsFolder(folder)) {
         ShowInformation(QStringLiteral("Folder ") + folder + QStringLiteral(" does not exist."),
             QStringLiteral("msgNoFolder"));
         return;
@@ -290,8 +311,11 @@ bool TMainForm::AddMediaFile(const TProbedFile& file)
         EventsLog().Add(QString());
         EventsLog().AddTimed(QStringLiteral("-> File load error: ") + file.ErrorText);
         EventsLog().Add(QString());
-        FRefusedFiles << QStringLiteral("File ") + QFileInfo(file.Path()).fileName()
-                + QStringLiteral(" is not a valid media file or its format is not supported.");
+        // A sheet's own text names the line at fault.
+        FRefusedFiles << (file.Item.IsAlbumTrack()
+                ? file.ErrorText + QLatin1Char('.')
+                : QStringLiteral("File ") + ShownFileName(QFileInfo(file.Path()).fileName())
+                    + QStringLiteral(" is not a valid media file or its format is not supported."));
         return false;
     }
     EventsLog().AddTimed(QStringLiteral("-> Added file ") + file.Path());
@@ -331,9 +355,13 @@ void TMainForm::FilesProbed()
     // The files are held until the run has finished, and their adding ends then.
     if (ListLocked())
         return;
-    if (!FRefusedFiles.isEmpty())
-        ShowInformation(std::exchange(FRefusedFiles, {}).join(QLatin1Char('\n')),
-            QStringLiteral("msgNotAdded"));
+    if (!FRefusedFiles.isEmpty()) {
+        const QStringList refused = std::exchange(FRefusedFiles, {});
+        if (refused.size() > ShownRefusals)
+            for (const QString& line : refused)
+                EventsLog().AddTimed(QStringLiteral("-> ") + line);
+        ShowInformation(refusalText(refused), QStringLiteral("msgNotAdded"));
+    }
     if (State.AudioFiles.empty())
         return;
     if (!PrepareMediaLibraries())
@@ -474,7 +502,7 @@ void TMainForm::Remove1Click()
     if (item < 0)
         return;
     if (State.AudioFiles.Count() == 1) {
-        ClearAll1Click();
+        ClearList();
         return;
     }
     {
@@ -487,6 +515,14 @@ void TMainForm::Remove1Click()
 }
 
 void TMainForm::ClearAll1Click()
+{
+    // Files still being added would refill the list.
+    MediaAdder->Cancel();
+    FRefusedFiles.clear();
+    ClearList();
+}
+
+void TMainForm::ClearList()
 {
     edDestinationTitle->hide();
     {

@@ -3,6 +3,7 @@
 
 #include "app/EventsLog.h"
 #include "app/Folders.h"
+#include "app/LocalFileName.h"
 #include "app/SdlLibrary.h"
 #include "app/TimeText.h"
 #include "app/Translation.h"
@@ -13,9 +14,8 @@
 #include "gui/VisualisationView.h"
 
 #include <QAction>
-#include <QFileInfo>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
@@ -66,7 +66,7 @@ void TMainForm::PlayButtonClick()
     if (item < 0)
         return;
     const QString source = State.AudioFiles[static_cast<size_t>(item)].Source;
-    if (QFileInfo::exists(source))
+    if (FileStampOf(source))
         OpenAudio(source);
 }
 
@@ -85,7 +85,7 @@ void TMainForm::OpenAudio(const QString& filename)
         return;
     }
     // The picture is pulled from the player by the preview panel, so the player needs no window.
-    if (!FFPlayer.Open(filename.toStdString(), 0, false)) {
+    if (!FFPlayer.Open(FileNameBytes(filename), 0, false)) {
         const QString error = QString::fromStdString(FFPlayer.LastErrMsg());
         EventsLog().AddTimed(QStringLiteral("-> ") + error);
         ShowErrorReport(error, QStringLiteral("CLM_FFPlayerOpen"));
@@ -165,7 +165,7 @@ void TMainForm::FileInformation1Click()
         return;
     const QString source = State.AudioFiles[static_cast<size_t>(item)].Source;
     TFFDecoder& decoder = FFEncoder.Decoder();
-    if (!decoder.LoadFile(source.toStdString())) {
+    if (!decoder.LoadFile(FileNameBytes(source))) {
         const QString error = QString::fromStdString(decoder.LastErrMsg());
         EventsLog().Add(QString());
         EventsLog().AddTimed(QStringLiteral("-> File load error: ") + error);

@@ -3,7 +3,9 @@
 #include "gui/MainForm.h"
 
 #include "app/DesktopNotifier.h"
+#include "app/EventsLog.h"
 #include "app/MediaListModel.h"
+#include "app/TimeText.h"
 #include "gui/ConvForm.h"
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
@@ -132,9 +134,26 @@ void TMainForm::ConvertButtonClick()
         conv->SetRun(Run.get());
     // A rename still being typed belongs to the run.
     edDestinationTitleExit();
+    if (!Run->UnderWay())
+        ProbeChangedFiles();
     Run->ConvertButtonClick();
     // A run that did not start lists what arrived while it was being set up.
     AddHeldFiles();
+}
+
+void TMainForm::ProbeChangedFiles()
+{
+    for (const int index : State.AudioFiles.ChangedSources()) {
+        const QString source = State.AudioFiles[static_cast<size_t>(index)].Source;
+        const TProbedFile file = ProbeMediaFile(source);
+        if (!file.Loaded)
+            continue; // its job will say what is wrong with it
+        State.AudioFiles.TakeProbe(index, file);
+        EventsLog().AddTimed(QStringLiteral("-> File %1 changed since it was added; probed "
+                                            "again, it is %2 long.")
+                                 .arg(source, FormatTime(file.Item.ProbedLength)));
+    }
+    ShowSelectedTrimRange();
 }
 
 void TMainForm::PauseBtnClick()
@@ -164,7 +183,9 @@ void TMainForm::BuildOptionsMenu()
         entry->setData(n);
         jobs->addAction(entry);
     }
-    for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1 })
+    SplitEmbeddedSheets1
+        = options->addAction(QStringLiteral("Split files with an embedded CUE sheet into tracks"));
+    for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1, SplitEmbeddedSheets1 })
         entry->setCheckable(true);
     BuildLoudnessMenu(options);
     options->addSeparator();
@@ -177,6 +198,7 @@ void TMainForm::BuildOptionsMenu()
         const TRunOptions stored = StoredRunOptions();
         OpenOutputWhenDone1->setChecked(stored.OpenOutputFolder);
         ShutDownWhenDone1->setChecked(stored.ShutDownComputer);
+        SplitEmbeddedSheets1->setChecked(stored.SplitEmbeddedSheets);
         for (QAction* entry : jobs->actions())
             entry->setChecked(entry->data().toInt() == stored.ParallelJobs);
     });
@@ -187,6 +209,10 @@ void TMainForm::BuildOptionsMenu()
     connect(ShutDownWhenDone1, &QAction::triggered, this, [](bool AChecked) {
         ChangeStoredRunOptions(
             [AChecked](TRunOptions& AOptions) { AOptions.ShutDownComputer = AChecked; });
+    });
+    connect(SplitEmbeddedSheets1, &QAction::triggered, this, [](bool AChecked) {
+        ChangeStoredRunOptions(
+            [AChecked](TRunOptions& AOptions) { AOptions.SplitEmbeddedSheets = AChecked; });
     });
     connect(jobs, &QActionGroup::triggered, this, [](QAction* AEntry) {
         ChangeStoredRunOptions(

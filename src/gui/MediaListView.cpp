@@ -2,6 +2,8 @@
 
 #include "app/MediaListModel.h"
 
+#include <QAbstractButton>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -81,6 +83,12 @@ TMediaListView::TMediaListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control; the arrow keys move within the grid.
+    setTabKeyNavigation(false);
+    // One row at a time is selected: the corner would select nothing.
+    setCornerButtonEnabled(false);
+    if (auto* corner = findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Corner"));
     setShowGrid(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
@@ -91,6 +99,13 @@ TMediaListView::TMediaListView(QWidget* parent)
     FHeader->setStretchLastSection(true);
     FHeader->setSectionResizeMode(QHeaderView::Interactive);
     FDelegate->RowIcon = style()->standardIcon(QStyle::SP_MediaVolume);
+}
+
+void TMediaListView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit CellPressed(indexAt(event->position().toPoint()));
 }
 
 void TMediaListView::SetPictures(const QPixmap& row, const QPixmap& caption)

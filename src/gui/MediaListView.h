@@ -42,6 +42,13 @@ public:
     THeaderBar* HeaderBar() const { return FHeader; }
     TMediaListDelegate* CellPainter() const { return FDelegate; }
 
+signals:
+    // A cell was pressed with the main button (the other buttons open menus).
+    void CellPressed(const QModelIndex& index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     THeaderBar* FHeader;
     TMediaListDelegate* FDelegate;

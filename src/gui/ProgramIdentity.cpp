@@ -7,13 +7,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstring>
-
-bool AskedForVersion(int argc, char** argv)
-{
-    return argc > 1 && std::strcmp(argv[1], "--version") == 0;
-}
-
 void SetUpApplication()
 {
     QApplication::setOrganizationName(QLatin1String(SettingsOrganization));

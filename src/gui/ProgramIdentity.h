@@ -3,9 +3,6 @@
 
 class QIcon;
 
-// True when the command line asks only for the version, which then needs no display.
-bool AskedForVersion(int argc, char** argv);
-
 // Names the application (settings, desktop entry) and gives every window the icon.
 void SetUpApplication();
 

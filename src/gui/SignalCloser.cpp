@@ -14,13 +14,6 @@ int signalPipe[2] = { -1, -1 };
 // The one closer that exists, if any.
 TSignalCloser* current = nullptr;
 
-void onSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe calls here; a full pipe just means a close is pending.
-    [[maybe_unused]] ssize_t written = ::write(signalPipe[0], &byte, 1);
-}
-
 void setHandler(int signal, void (*handler)(int))
 {
     struct sigaction action = {};
@@ -28,6 +21,16 @@ void setHandler(int signal, void (*handler)(int))
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
+}
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe calls here; a full pipe just means a close is pending.
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[0], &byte, 1);
+    // A second signal ends the program at once, whatever the first one is waiting for.
+    setHandler(SIGTERM, SIG_DFL);
+    setHandler(SIGINT, SIG_DFL);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "gui/SingleInstance.h"
 
+#include "app/LocalFileName.h"
 #include "gui/ConvForm.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
@@ -16,28 +17,36 @@
 
 namespace {
 
-// A request is a 4-byte big-endian length and the UTF-8 paths, each ended by a NUL
-// (which no path contains); the answer is one byte.
+// A request is a 4-byte big-endian length and the paths as the file system holds
+// them, each ended by a NUL (which no path contains); the answer is one byte.
 constexpr qsizetype lengthSize = 4;
 constexpr quint32 maxRequest = 16 * 1024 * 1024;
 constexpr char answer = 'A';
+// The entry that carries the activation token; paths are absolute, so none starts so.
+constexpr QByteArrayView tokenEntry = "activation-token=";
 
-QByteArray request(const QStringList& files)
+QByteArray request(const QStringList& files, const QByteArray& activationToken)
 {
     QByteArray paths;
+    if (!activationToken.isEmpty())
+        paths += tokenEntry.toByteArray() + activationToken + '\0';
     for (const QString& file : files)
-        paths += QFileInfo(file).absoluteFilePath().toUtf8() + '\0';
+        paths
+            += QByteArray::fromStdString(FileNameBytes(QFileInfo(file).absoluteFilePath())) + '\0';
     QByteArray frame(lengthSize, '\0');
     qToBigEndian(static_cast<quint32>(paths.size()), frame.data());
     return frame + paths;
 }
 
-QStringList pathsOf(const QByteArray& paths)
+QStringList pathsOf(const QByteArray& paths, QByteArray& activationToken)
 {
     QStringList files;
-    for (const QByteArray& path : paths.split('\0'))
-        if (!path.isEmpty())
-            files.append(QString::fromUtf8(path));
+    for (const QByteArray& path : paths.split('\0')) {
+        if (path.startsWith(tokenEntry))
+            activationToken = path.mid(tokenEntry.size());
+        else if (!path.isEmpty())
+            files.append(FileNameFromBytes(path));
+    }
     return files;
 }
 
@@ -64,14 +73,14 @@ QString TSingleInstance::DefaultServerName()
         + QStringLiteral("/quaverly-") + QString::fromLatin1(home);
 }
 
-TInstanceRole TSingleInstance::Start(const QStringList& files)
+TInstanceRole TSingleInstance::Start(const QStringList& files, const QByteArray& activationToken)
 {
     // Two starts at once must not both decide to serve; a start stuck elsewhere
     // holds the lock only for the timeout.
     QLockFile lock(FServerName + QStringLiteral(".lock"));
     lock.tryLock(FTimeoutMs);
     bool answered = false;
-    if (HandOver(files, answered))
+    if (HandOver(files, activationToken, answered))
         return answered ? TInstanceRole::irHandedOver : TInstanceRole::irAlone;
     // Nobody listens: a socket left there belongs to an instance that ended abruptly.
     QLocalServer::removeServer(FServerName);
@@ -84,13 +93,14 @@ TInstanceRole TSingleInstance::Start(const QStringList& files)
 }
 
 // True when an instance runs; answered tells whether it took the files.
-bool TSingleInstance::HandOver(const QStringList& files, bool& answered) const
+bool TSingleInstance::HandOver(
+    const QStringList& files, const QByteArray& activationToken, bool& answered) const
 {
     QLocalSocket socket;
     socket.connectToServer(FServerName);
     if (!socket.waitForConnected(FTimeoutMs))
         return false;
-    socket.write(request(files));
+    socket.write(request(files, activationToken));
     answered = socket.waitForBytesWritten(FTimeoutMs) && socket.waitForReadyRead(FTimeoutMs)
         && socket.read(1) == QByteArray(1, answer);
     if (!answered)
@@ -121,14 +131,23 @@ void TSingleInstance::ReadRequest(QLocalSocket* socket)
     if (socket->bytesAvailable() < lengthSize + static_cast<qint64>(length))
         return;
     socket->skip(lengthSize);
-    const QStringList files = pathsOf(socket->read(length));
-    emit FilesReceived(files);
+    QByteArray activationToken;
+    const QStringList files = pathsOf(socket->read(length), activationToken);
+    emit FilesReceived(files, activationToken);
     socket->write(QByteArray(1, answer));
     socket->disconnectFromServer();
 }
 
-void BringToFront(QWidget& window)
+QByteArray StartupActivationToken()
 {
+    return qgetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void BringToFront(QWidget& window, const QByteArray& activationToken)
+{
+    // Qt's Wayland activation of the window takes the token from there.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
     window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window.show();
     window.raise();
@@ -137,9 +156,9 @@ void BringToFront(QWidget& window)
 
 void ServeWindow(TSingleInstance& instance, TMainForm& window)
 {
-    QObject::connect(
-        &instance, &TSingleInstance::FilesReceived, &window, [&window](const QStringList& files) {
-            BringToFront(window);
+    QObject::connect(&instance, &TSingleInstance::FilesReceived, &window,
+        [&window](const QStringList& files, const QByteArray& activationToken) {
+            BringToFront(window, activationToken);
             // A run's conversion window stays over the window it belongs to.
             if (TForms* forms = TForms::Instance(); forms && forms->ConvForm->isVisible())
                 forms->ConvForm->raise();

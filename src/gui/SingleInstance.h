@@ -26,18 +26,21 @@ public:
     ~TSingleInstance() override;
 
     // Hands the files (made absolute against this process's folder) to a running
-    // instance, or becomes the one that serves the socket.
-    TInstanceRole Start(const QStringList& files);
+    // instance, with the desktop's activation token this start was given, or becomes
+    // the one that serves the socket.
+    TInstanceRole Start(const QStringList& files, const QByteArray& activationToken = {});
 
     // The socket of the user: in the private runtime folder, one per home folder.
     static QString DefaultServerName();
 
 signals:
-    // Files handed over by a later start, absolute, in their order.
-    void FilesReceived(const QStringList& files);
+    // Files handed over by a later start, absolute, in their order, and the
+    // activation token it was started with (empty without one).
+    void FilesReceived(const QStringList& files, const QByteArray& activationToken);
 
 private:
-    bool HandOver(const QStringList& files, bool& answered) const;
+    bool HandOver(
+        const QStringList& files, const QByteArray& activationToken, bool& answered) const;
     void Accept();
     void ReadRequest(QLocalSocket* socket);
 
@@ -47,8 +50,12 @@ private:
 };
 
 // Shows the window in front, restored when minimised: what a user expects after
-// opening another file with the program that already runs.
-void BringToFront(QWidget& window);
+// opening another file with the program that already runs. The activation token of
+// that start lets the desktop (Wayland's activation) give the window the focus.
+void BringToFront(QWidget& window, const QByteArray& activationToken = {});
+
+// The activation token the desktop gave this process, read before Qt takes it.
+QByteArray StartupActivationToken();
 
 // Files that later starts hand over join the window's list as files of its own command
 // line do, and the window comes to front.

@@ -2,6 +2,7 @@
 #include "app/PowerOff.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/UrlOpener.h"
+#include "gui/CommandLine.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
 #include "gui/ProgramIdentity.h"
@@ -15,14 +16,30 @@
 
 int main(int argc, char** argv)
 {
-    if (AskedForVersion(argc, argv)) {
+    TCommandLine command = ParseCommandLine(argc, argv);
+    switch (command.Action) {
+    case TCommandLine::caHelp:
+        std::fputs(qPrintable(UsageText()), stdout);
+        return 0;
+    case TCommandLine::caVersion:
+        // Needs no display.
         std::printf("%s\n", VersionText);
         return 0;
+    case TCommandLine::caError:
+        std::fprintf(stderr, "quaverly: %s\nTry 'quaverly --help' for more information.\n",
+            qPrintable(command.Error));
+        return 2;
+    case TCommandLine::caRun:
+        break;
     }
-    QApplication app(argc, argv);
+    // Read before Qt starts: its platform plug-in may take the token for itself.
+    const QByteArray activationToken = StartupActivationToken();
+    int qtArgc = static_cast<int>(command.QtArguments.size());
+    command.QtArguments.push_back(nullptr);
+    QApplication app(qtArgc, command.QtArguments.data());
     SetUpApplication();
     TSingleInstance instance;
-    if (instance.Start(QApplication::arguments().mid(1)) == TInstanceRole::irHandedOver)
+    if (instance.Start(command.Files, activationToken) == TInstanceRole::irHandedOver)
         return 0;
     // Installed before any window so that an early signal still ends the program cleanly.
     TSignalCloser closer;
@@ -36,6 +53,6 @@ int main(int argc, char** argv)
     ServeWindow(instance, *forms.MainForm);
     forms.MainForm->show();
     // Files given to the program (a desktop entry opening files with it) are listed.
-    forms.MainForm->AddFiles(QApplication::arguments().mid(1));
+    forms.MainForm->AddFiles(command.Files);
     return QApplication::exec();
 }

@@ -83,6 +83,33 @@ std::string LeadingNumber(const std::string& AText)
 
 } // namespace
 
+// Vorbis comments have fields of their own for the totals; the other formats write
+// "number/total" into the number's field.
+void TTagEditor::SaveFurtherFields(TagLib::File& AFile) const
+{
+    const bool albumArtist = !FAlbumArtist.empty() && FAlbumArtist != FReadAlbumArtist;
+    const bool disc = !FDisc.empty() && FDisc != FReadDisc;
+    if (!albumArtist && FComposer.empty() && !disc && FTrackTotal.empty())
+        return;
+    const std::string ext = LowerExtension(FFileName);
+    const bool vorbisComments = ext == ".flac" || ext == ".ogg";
+    TagLib::PropertyMap fields = AFile.properties();
+    const auto put = [&fields](const char* AKey, const std::string& AValue) {
+        if (!AValue.empty())
+            fields.replace(AKey, TagLib::StringList(FromUtf8(AValue)));
+    };
+    if (albumArtist)
+        put("ALBUMARTIST", FAlbumArtist);
+    put("COMPOSER", FComposer);
+    if (disc)
+        put("DISCNUMBER", FDisc);
+    if (vorbisComments)
+        put("TRACKTOTAL", FTrackTotal);
+    else if (const auto track = ParseNumber(FTrack); track && !FTrackTotal.empty())
+        put("TRACKNUMBER", std::to_string(*track) + "/" + FTrackTotal);
+    AFile.setProperties(fields);
+}
+
 void TTagEditor::ReadProperties(const TagLib::PropertyMap& AProperties)
 {
     // Some types keep two tags and show one through the basic interface (a WAV file's
@@ -100,6 +127,10 @@ void TTagEditor::ReadProperties(const TagLib::PropertyMap& AProperties)
     FDisc = LeadingNumber(FirstValue(AProperties, "DISCNUMBER"));
     if (FDisc == "0")
         FDisc.clear();
+    FReadAlbumArtist = FAlbumArtist;
+    FReadDisc = FDisc;
+    if (const TagLib::StringList sheet = AProperties["CUESHEET"]; !sheet.isEmpty())
+        FCueSheet = ToUtf8(sheet.front());
 }
 
 bool TTagEditor::CanSave(const std::string& AFileName)
@@ -115,8 +146,13 @@ void TTagEditor::ClearResults()
     FGenre.clear();
     FYear.clear();
     FTrack.clear();
+    FCueSheet.clear();
     FAlbumArtist.clear();
+    FComposer.clear();
     FDisc.clear();
+    FTrackTotal.clear();
+    FReadAlbumArtist.clear();
+    FReadDisc.clear();
     FDuration = 0;
     FBitrate = 0;
     FValid = false;
@@ -162,6 +198,7 @@ void TTagEditor::Save()
         tag->setYear(*year);
     if (const auto track = ParseNumber(FTrack))
         tag->setTrack(*track);
+    SaveFurtherFields(*file->File());
     if (!file->Ref().save())
         throw EAuException("Failed to save tags");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 namespace TagLib {
+class File;
 class PropertyMap;
 }
 
@@ -25,7 +26,7 @@ public:
     const std::string& Genre() const { return FGenre; }
     const std::string& Year() const { return FYear; }
     const std::string& Track() const { return FTrack; }
-    // Read only: the album artist and the disc number ("1" of "1/2"), empty when absent.
+    // The album artist and the disc number ("1" of "1/2") as read, empty when absent.
     const std::string& AlbumArtist() const { return FAlbumArtist; }
     const std::string& Disc() const { return FDisc; }
     void SetTitle(const std::string& AValue) { FTitle = AValue; }
@@ -34,6 +35,15 @@ public:
     void SetGenre(const std::string& AValue) { FGenre = AValue; }
     void SetYear(const std::string& AValue) { FYear = AValue; }
     void SetTrack(const std::string& AValue) { FTrack = AValue; }
+    // A CUE sheet kept in the file's tags (a CUESHEET field), as read.
+    const std::string& CueSheet() const { return FCueSheet; }
+    // Album artist, composer, disc number and number of tracks, which Save writes only
+    // when they are not empty (and, for the album artist and the disc, not as read), in
+    // each format's own fields.
+    void SetAlbumArtist(const std::string& AValue) { FAlbumArtist = AValue; }
+    void SetComposer(const std::string& AValue) { FComposer = AValue; }
+    void SetDisc(const std::string& AValue) { FDisc = AValue; }
+    void SetTrackTotal(const std::string& AValue) { FTrackTotal = AValue; }
 
     // Writes the texts into the file. WMA files are left alone; a year or track that is
     // not a non-negative integer leaves the file's value; an empty text clears its field.
@@ -51,6 +61,7 @@ public:
 private:
     void ClearResults();
     void ReadProperties(const TagLib::PropertyMap& AProperties);
+    void SaveFurtherFields(TagLib::File& AFile) const;
 
     std::string FFileName;
     std::string FTitle;
@@ -59,8 +70,15 @@ private:
     std::string FGenre;
     std::string FYear;
     std::string FTrack;
+    std::string FCueSheet;
     std::string FAlbumArtist;
+    std::string FComposer;
     std::string FDisc;
+    std::string FTrackTotal;
+    // The album artist and disc number as read: Save does not write them back, so a
+    // "1/2" the file holds is not cut to "1".
+    std::string FReadAlbumArtist;
+    std::string FReadDisc;
     uint32_t FDuration = 0;
     uint32_t FBitrate = 0;
     bool FValid = false;

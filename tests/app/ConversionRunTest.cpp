@@ -210,9 +210,11 @@ TEST_F(ConversionRunTest, AJobErrorIsReportedAndTheOtherItemsStillConvert)
         (std::vector<std::pair<int, TJobOutcome>> {
             { 0, joConverted }, { 1, joFailed }, { 2, joConverted } }));
     ASSERT_EQ(Host.Reports.size(), 1u);
-    EXPECT_TRUE(Host.Reports[0].first.startsWith("Conversion terminated with error: "));
+    // The failure names its file: the library's text alone may be the same for two.
+    const QString named = "Conversion terminated with error: " + Q(Dir / "broken.mp3") + ": ";
+    EXPECT_TRUE(Host.Reports[0].first.startsWith(named)) << Host.Reports[0].first.toStdString();
     EXPECT_EQ(Host.Reports[0].second, "CLM_Terminate");
-    EXPECT_TRUE(Logged("-> Conversion terminated with error: "));
+    EXPECT_TRUE(Logged("-> " + named));
     EXPECT_TRUE(fs::exists(Dir / "out" / "later.mp3"));
     EXPECT_EQ(Summary->Converted, 2);
     EXPECT_EQ(Summary->Failed, 1);
@@ -238,13 +240,15 @@ TEST_F(ConversionRunTest, AnItemThatCannotBeOpenedIsReportedAndTheOthersConvert)
     EXPECT_FALSE(Logged("-> Conversion successfully done."));
 }
 
-TEST_F(ConversionRunTest, StopEndsTheRunKeepingWhatWasWritten)
+// A stopped job writes nothing: an earlier file of its output's name stays as it was.
+TEST_F(ConversionRunTest, StopEndsTheRunLeavingEarlierFilesAsTheyWere)
 {
     Host.RunOptions.ParallelJobs = 1;
     makeTone(Dir / "long.wav", 300.0);
     for (const char* title : { "one", "two" })
         AddItem(Dir / "long.wav", 300.0).DestinationTitle = title;
     Host.Items[0].Title = "First";
+    testsupport::writeFile(Dir / "out" / "one.mp3", "earlier");
 
     ASSERT_TRUE(RunToEnd([&] {
         Run.ConvertButtonClick();
@@ -256,12 +260,8 @@ TEST_F(ConversionRunTest, StopEndsTheRunKeepingWhatWasWritten)
     EXPECT_TRUE(Logged("-> Conversion is stopped by user."));
     EXPECT_FALSE(Logged("-> Conversion successfully done."));
     EXPECT_TRUE(OpenedUrls.empty());
-    // The stopped job's shorter file is valid and tagged.
-    const double seconds = SoxStat(Dir / "out" / "one.mp3", "Length");
-    EXPECT_GT(seconds, 0);
-    EXPECT_LT(seconds, 300);
-    EXPECT_EQ(TagTitle(Dir / "out" / "one.mp3"), "First");
-    EXPECT_FALSE(fs::exists(Dir / "out" / "two.mp3"));
+    EXPECT_TRUE(testsupport::readFile(Dir / "out" / "one.mp3") == "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "out"), fs::directory_iterator()), 1);
 }
 
 // A converted file takes its tags while the other jobs go on, not only when the run ends.
@@ -450,11 +450,9 @@ TEST_F(ConversionRunTest, AJoinRunsItsFirstPhaseThenHandsOverToTheSecond)
     EXPECT_FALSE(Run.Running());
     EXPECT_FALSE(Run.UnderWay());
 
-    // An intermediate file of an earlier run does not stand in for a failed item: each
-    // run has a folder of its own in the temporary folder, gone when the run ends.
+    // Each run has a folder of its own in the temporary folder, gone when the run ends;
+    // an intermediate file of an earlier run lies elsewhere.
     Host.Items.resize(2);
-    MakeUndecodable(Dir / "broken.mp3");
-    Host.Items[1].Source = Q(Dir / "broken.mp3");
     fs::create_directories(Dir / "temp");
     testsupport::writeFile(Dir / "temp" / "mus2.wav", "stale");
     std::vector<bool> seen;
@@ -473,11 +471,53 @@ TEST_F(ConversionRunTest, AJoinRunsItsFirstPhaseThenHandsOverToTheSecond)
     });
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(Run.UnderWay());
-    EXPECT_EQ(seen, (std::vector { true, false }));
+    EXPECT_EQ(seen, (std::vector { true, true }));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(JoinConvertedFilesNow);
-    EXPECT_EQ(Summary->Failed, 2);
+    EXPECT_EQ(Summary->Failed, 1);
     EXPECT_TRUE(OpenedUrls.empty());
+}
+
+// A join or a mix combines every item or nothing: an item that failed, or a stop in
+// the first phase, ends the run before its second phase.
+TEST_F(ConversionRunTest, AFailedOrStoppedFirstPhaseCombinesNothing)
+{
+    Host.RunOptions.ParallelJobs = 1;
+    makeTone(Dir / "tone.wav", 0.3);
+    makeTone(Dir / "long.wav", 120.0);
+    MakeUndecodable(Dir / "broken.mp3");
+    int setUps = 0;
+    for (TRunKind kind : { rkJoinSecond, rkMixSecond })
+        Run.SetPhaseSetUp(kind, [&](TConversionRun&) { return ++setUps, false; });
+    for (bool join : { true, false }) {
+        for (bool stop : { false, true }) {
+            SCOPED_TRACE(std::string(join ? "join" : "mix") + (stop ? ", stopped" : ", failed"));
+            Host.Items.clear();
+            AddItem(Dir / "tone.wav", 0.3);
+            AddItem(stop ? Dir / "long.wav" : Dir / "broken.mp3", stop ? 120.0 : 5.0);
+            JoinAllMusic = join;
+            MixAllMusic = !join;
+            QMetaObject::Connection stopper;
+            // Held while the long item converts, then stopped from the event loop.
+            if (stop)
+                stopper = QObject::connect(&Run, &TConversionRun::JobEnded, [&](int AItem) {
+                    if (AItem != 0)
+                        return;
+                    Run.PauseBtnClick();
+                    QTimer::singleShot(0, &Run, [&] { Run.StopBtnClick(); });
+                });
+            ASSERT_TRUE(RunToEnd());
+            QObject::disconnect(stopper);
+            EXPECT_EQ(setUps, 0);
+            EXPECT_FALSE(JoinConvertedFilesNow || MixNow);
+            EXPECT_EQ(Summary->Stopped, stop);
+            EXPECT_EQ(Summary->Failed, stop ? 0 : 1);
+            EXPECT_EQ(Summary->Converted, 1);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(Dir / "out"));
+    EXPECT_FALSE(Logged("-> Conversion successfully done."));
+    EXPECT_TRUE(Logged("-> Conversion ended before it was complete."));
 }
 
 TEST_F(ConversionRunTest, AJobErrorInTheSecondPhaseEndsTheRunOnce)

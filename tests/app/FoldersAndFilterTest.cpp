@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -25,23 +26,11 @@ TEST(Folders, DocumentsFoldersAreCreatedUnderAFreshHome)
     EXPECT_TRUE(CreateDocumentFolders());
 }
 
-TEST(Folders, TempFallsBackToTheProgramFolder)
-{
-    ScratchHome home;
-    fs::create_directories(home / "Documents");
-    testsupport::writeFile(home / "Documents/Larkspire", "a file in the way");
-    EXPECT_FALSE(CreateDocumentFolders());
-    SetProgramFolder("/opt/quaverly");
-    EXPECT_EQ(PrepareTempFolder(), "/opt/quaverly");
-    EXPECT_EQ(SkinFolder(), "/opt/quaverly/skin-charm");
-    EXPECT_EQ(CatalogueFile(), "/opt/quaverly/quaverly-profiles/formats.dat");
-    SetProgramFolder(QString());
-}
-
 TEST(OpenDialogFilter, BuiltFromBothTablesInOrder)
 {
     const QString filter = BuildOpenDialogFilter();
-    EXPECT_TRUE(filter.startsWith("All Supported Formats|*.aac;*.ac3;*.ape;"));
+    EXPECT_TRUE(
+        filter.startsWith("All Supported Formats|*.aac;*.ac3;*.aiff; *.aif; *.aifc;*.ape;"));
     EXPECT_TRUE(filter.contains("*.wma;*.mod;*.mts; *.ts; *m2ts; *.tp;*.avi;"));
     EXPECT_TRUE(filter.contains("*.nsv;*.vob;|Audio Formats|*.aac;"));
     EXPECT_TRUE(filter.contains("*.wma;|Video Formats|*.mod;"));
@@ -49,20 +38,20 @@ TEST(OpenDialogFilter, BuiltFromBothTablesInOrder)
     EXPECT_TRUE(filter.contains("|Windows Media Audio (*.wma)|*.wma;|MOD files (*.mod)|*.mod;"));
     EXPECT_TRUE(filter.contains("|Raw h.264 video files (*.h.264)|*.h.264;"));
     EXPECT_TRUE(filter.endsWith("|Video Object files (*.vob)|*.vob;"));
-    EXPECT_EQ(filter.count('|'), 2 * (3 + 17 + 17) - 1);
+    EXPECT_EQ(filter.count('|'), 2 * (3 + 22 + 19) - 1);
 }
 
 TEST(OpenDialogFilter, DialogSyntaxKeepsGroupsAndMasks)
 {
     const QStringList groups = ToDialogFilter(BuildOpenDialogFilter()).split(";;");
-    ASSERT_EQ(groups.size(), 3 + 17 + 17);
+    ASSERT_EQ(groups.size(), 3 + 22 + 19);
     EXPECT_TRUE(groups[0].startsWith("All Supported Formats (*.aac *.ac3 "));
     EXPECT_TRUE(groups[0].endsWith(" *.nsv *.vob)"));
-    EXPECT_EQ(groups[0].count('*'), 17 + 26);
+    EXPECT_EQ(groups[0].count('*'), 26 + 28);
     EXPECT_TRUE(groups[2].startsWith("Video Formats (*.mod *.mts *.ts *m2ts *.tp *.avi"));
     EXPECT_EQ(groups[3], "Advanced Audio Coding (*.aac)");
-    EXPECT_EQ(groups[21], "High-definition files (*.mts *.ts *m2ts *.tp)");
-    EXPECT_EQ(groups[34], "Raw h.264 video files (*.h.264)");
+    EXPECT_EQ(groups[26], "High-definition files (*.mts *.ts *m2ts *.tp)");
+    EXPECT_EQ(groups[41], "Raw h.264 video files (*.h.264)");
 }
 
 TEST(Folders, DataIsFoundBesideTheProgramOrInTheInstallTree)
@@ -88,15 +77,33 @@ TEST(Folders, DataIsFoundBesideTheProgramOrInTheInstallTree)
     SetProgramFolder(QString());
 }
 
-TEST(Folders, AnInstalledProgramNeverFallsBackToItsOwnFolder)
+// Without the documents' Temp folder, intermediate files go to the user's cache, then to
+// the system's temporary folder: never beside the program, built or installed.
+TEST(Folders, TempNeverFallsBackToTheProgramFolder)
 {
     ScratchHome home;
     fs::create_directories(home / "Documents");
     testsupport::writeFile(home / "Documents/Larkspire", "a file in the way");
+    EXPECT_FALSE(CreateDocumentFolders());
+    const QString cache
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/quaverly";
+    if (!cache.startsWith(QString::fromStdString(home.path().string())))
+        GTEST_SKIP() << "XDG_CACHE_HOME points outside the scratch home";
     TempDir tree;
     fs::create_directories(tree / "bin");
     fs::create_directories(tree / "share/quaverly");
-    SetProgramFolder(QString::fromStdString((tree / "bin").string()));
+    for (const char* layout : { "installed", "built" }) {
+        SCOPED_TRACE(layout);
+        if (layout == std::string("built"))
+            fs::create_directories(tree / "bin/quaverly-profiles");
+        SetProgramFolder(QString::fromStdString((tree / "bin").string()));
+        EXPECT_EQ(PrepareTempFolder(), cache);
+        EXPECT_TRUE(QDir(cache).exists());
+        fs::remove(cache.toStdString());
+    }
+    // No cache folder either.
+    fs::remove_all(cache.toStdString());
+    testsupport::writeFile(cache.toStdString(), "a file in the way");
     EXPECT_EQ(PrepareTempFolder(), QDir::tempPath());
     SetProgramFolder(QString());
 }

@@ -133,6 +133,8 @@ protected:
     std::vector<int16_t> Mix(TMixType AType)
     {
         Phases.SetMixType(AType);
+        // An earlier mix's file would give this one a numbered name.
+        fs::remove(Dir / "out" / "Mixed Music.wav");
         EXPECT_TRUE(RunToEnd());
         EXPECT_FALSE(MixNow);
         EXPECT_FALSE(IntermediatesLeft());
@@ -199,8 +201,10 @@ TEST_F(MixRunTest, AnItemWhoseFirstPhaseFailedStopsTheMixBeforeItsJob)
     MakeUndecodable(Dir / "broken.mp3");
     Host.Items[1].Source = Q(Dir / "broken.mp3");
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(LoggedLines("failed to load " + Host.Items[1].Source), 1);
-    EXPECT_EQ(Encoder.TasksCount(), 0);
+    // The mix never began: the failure, which names the file, ended the run.
+    EXPECT_EQ(LoggedLines("failed to load " + Host.Items[1].Source), 0);
+    ASSERT_EQ(Host.Reports.size(), 1u);
+    EXPECT_TRUE(Host.Reports[0].first.contains(Host.Items[1].Source));
     EXPECT_FALSE(MixNow);
     EXPECT_FALSE(fs::exists(Dir / "out" / "Mixed Music.wav"));
     EXPECT_FALSE(IntermediatesLeft());

@@ -259,6 +259,23 @@ TEST_F(MediaListTest, SaveAsStoresABlankForNothingAndEveryTitleWhileJoinedOrMixe
     EXPECT_EQ(recorder.log.last(), "~0-2");
 }
 
+// An output stays inside the output folder: a title that names a folder is refused.
+TEST_F(MediaListTest, SaveAsRefusesTitlesThatLeaveTheOutputFolder)
+{
+    addFiles({ "a.mp3", "b.mp3" });
+    for (const char* title : { "../../escaped", "sub/name", "/etc/passwd", "..", "." }) {
+        EXPECT_FALSE(DestinationTitleProblem(title).isEmpty()) << title;
+        for (bool combined : { false, true })
+            EXPECT_FALSE(list.SetDestinationTitle(1, title, combined)) << title;
+    }
+    EXPECT_EQ(list[0].DestinationTitle, "a");
+    EXPECT_EQ(list[1].DestinationTitle, "b");
+    for (const char* title : { "..hidden", "Live... at home", ".mix", "a\\b" }) {
+        EXPECT_TRUE(list.SetDestinationTitle(1, title, false)) << title;
+        EXPECT_EQ(list[1].DestinationTitle, title);
+    }
+}
+
 TEST_F(MediaListTest, TrimRangeRefusesAnEndBeforeItsStart)
 {
     addFiles({ "a.mp3" });

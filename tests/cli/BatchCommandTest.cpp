@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
-#include <thread>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::decodedSeconds;
@@ -62,51 +58,28 @@ TEST(BatchCommandTest, UsageErrors)
     }
 }
 
-// Ctrl+C stops every running job; what they wrote stays and decodes.
-TEST(BatchCommandTest, InterruptStopsTheRunAndLeavesValidFiles)
+// Ctrl+C stops every running job: finished files stay, stopped ones write nothing.
+TEST(BatchCommandTest, InterruptKeepsFinishedFilesAndWritesNoStoppedOne)
 {
     TempDir dir;
     std::vector<std::string> argv = { testsupport::cliProgram(), "--loglevel", "quiet", "batch" };
     argv.insert(argv.end(), mp3Options.begin(), mp3Options.end());
     argv.insert(argv.end(), { "--outdir", (dir / "out").string(), "-j", "2" });
-    for (int i = 0; i < 3; ++i) {
+    makeTone(dir / "short.wav", 1.0);
+    argv.push_back((dir / "short.wav").string());
+    for (int i = 0; i < 2; ++i) {
         makeTone(dir / ("long" + std::to_string(i) + ".wav"), 60.0);
         argv.push_back((dir / ("long" + std::to_string(i) + ".wav")).string());
     }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    // Interrupt once the jobs are writing sound (each output is opened while the
-    // jobs are built, with its header only).
-    auto writing = [&] {
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir / "out", ec))
-            if (entry.file_size(ec) > 64 * 1024)
-                return true;
-        return false;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !writing())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_FALSE(fs::is_empty(dir / "out"));
-    for (const auto& entry : fs::directory_iterator(dir / "out")) {
-        const double seconds = decodedSeconds(entry.path());
-        EXPECT_GT(seconds, 0) << entry.path();
-        EXPECT_LT(seconds, 60.0) << entry.path();
-    }
+    testsupport::RunningProgram batch(argv);
+    ASSERT_TRUE(batch.waitForOutput("done: " + (dir / "short.wav").string())) << batch.output();
+    batch.signal(SIGINT);
+    EXPECT_EQ(batch.wait(), 130) << batch.output();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "short.mp3" });
+    EXPECT_NEAR(decodedSeconds(dir / "out" / "short.mp3"), 1.0, 0.06);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,59 +65,85 @@ TEST(ConvertCommandTest, ListsTheCatalogueAndRefusesBadUsage)
     ASSERT_EQ(runProgram(convertArgs(dir, { "--list-profiles" }), &out), 0);
     EXPECT_TRUE(std::regex_search(out, std::regex("^0  MP3")));
     EXPECT_TRUE(std::regex_search(out, std::regex("\n4  FLAC")));
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>> {
-             {}, // no file
-             { "--profile", "nosuch", "x.wav" }, // unknown profile
-             { "--bitrate", "100k", "x.wav" }, // not among the profile's choices
-             { "--rate", "12345", "x.wav" },
-             { "--channels", "7", "x.wav" },
-             { "--volume", "-5", "x.wav" },
-             { "-j", "0", "x.wav" },
-             { "--frobnicate", "1", "x.wav" },
-             { "--join", "--mix", "break", "x.wav" },
-             { "--mix", "loud", "x.wav" },
-             { "--tags-from", "1", "x.wav" }, // neither joined nor mixed
-             { "--join", "--tags-from", "2", "x.wav" }, // no second file
-         }) {
+    for (const std::vector<std::string>& words :
+        std::vector<std::vector<std::string>> {
+            {}, // no file
+            { "--profile", "nosuch", "x.wav" }, // unknown profile
+            { "--bitrate", "100k", "x.wav" }, // not among the profile's choices
+            { "--rate", "12345", "x.wav" }, { "--channels", "7", "x.wav" },
+            { "--volume", "-5", "x.wav" }, { "-j", "0", "x.wav" }, { "--frobnicate", "1", "x.wav" },
+            { "--join", "--mix", "break", "x.wav" }, { "--mix", "loud", "x.wav" },
+            { "--tags-from", "1", "x.wav" }, // neither joined nor mixed
+            { "--join", "--tags-from", "2", "x.wav" }, // no second file
+            { "--outdir", (dir / "a file").string(), "x.wav" }, // not a folder
+            { "--outdir", (dir / "a file" / "sub").string(), "x.wav" }, // cannot be made
+        }) {
+        testsupport::writeFile(dir / "a file", "kept");
         EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 2) << out;
+        EXPECT_TRUE(testsupport::readFile(dir / "a file") == "kept");
     }
+    // Nor was an output folder made elsewhere.
+    EXPECT_FALSE(fs::exists(dir / "Documents"));
 }
 
-// Ctrl+C stops the run: finished files stay and decode, stopped ones leave nothing.
+// Ctrl+C stops the run: finished files stay and decode, a stopped one writes nothing
+// and leaves an earlier file of its name as it was.
 TEST(ConvertCommandTest, InterruptKeepsFinishedFilesAndNoPartialOne)
 {
     TempDir dir;
     makeTone(dir / "short.wav", 1.0, 44100, 2, { "-b", "16" });
     makeTone(dir / "long.wav", 120.0, 44100, 2, { "-b", "16" });
-    std::vector<std::string> argv = convertArgs(dir,
+    fs::create_directories(dir / "out");
+    testsupport::writeFile(dir / "out" / "long.mp3", "earlier");
+    testsupport::RunningProgram convert(convertArgs(dir,
         { "-j", "2", "--outdir", (dir / "out").string(), (dir / "short.wav").string(),
-            (dir / "long.wav").string() });
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    // Interrupt once the short file is done and the long one is being written.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !fs::exists(dir / "out" / "short.mp3"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+            (dir / "long.wav").string() }));
+    ASSERT_TRUE(convert.waitForOutput("done: " + (dir / "short.wav").string())) << convert.output();
+    convert.signal(SIGINT);
+    EXPECT_EQ(convert.wait(), 130) << convert.output();
     EXPECT_NEAR(decodedSeconds(dir / "out" / "short.mp3"), 1.0, 0.06);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir / "out"))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string> { "short.mp3" });
+    EXPECT_TRUE(testsupport::readFile(dir / "out" / "long.mp3") == "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2);
+}
+
+// Every stop signal stops a join in its second phase as Ctrl+C does: the earlier joined
+// file stays as it was, and the run's intermediate files go. Intermediate files that a
+// run whose process has ended left behind are removed at the next start; a live run's
+// are not.
+TEST(ConvertCommandTest, SignalsStopAJoinWritingNothingAndClearingIntermediates)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 60.0, 44100, 2, { "-b", "16" });
+    makeTone(dir / "b.wav", 60.0, 44100, 2, { "-b", "16" });
+    const fs::path temp = dir / "Documents" / "Larkspire" / "Quaverly" / "Temp";
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const fs::path stale = temp / ("run-" + std::to_string(ended) + "-AbC123");
+    const fs::path live = temp / ("run-" + std::to_string(getpid()) + "-AbC123");
+    for (const fs::path& folder : { stale, live }) {
+        fs::create_directories(folder);
+        testsupport::writeFile(folder / "mus1.wav", "left behind");
+    }
+    fs::create_directories(dir / "out");
+    const fs::path joined = dir / "out" / "Joined Music.mp3";
+    for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE }) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::writeFile(joined, "earlier");
+        testsupport::RunningProgram convert(convertArgs(dir,
+            { "--profile", "mp3", "-j", "1", "--join", "--outdir", (dir / "out").string(),
+                (dir / "a.wav").string(), (dir / "b.wav").string() }));
+        // Both files are in; the joined file is being written.
+        ASSERT_TRUE(convert.waitForOutput("joined: ", 2)) << convert.output();
+        convert.signal(signal);
+        EXPECT_EQ(convert.wait(), 128 + signal) << convert.output();
+        EXPECT_EQ(convert.output().find("done: "), std::string::npos) << convert.output();
+        EXPECT_TRUE(testsupport::readFile(joined) == "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+        std::vector<fs::path> folders(fs::directory_iterator(temp), fs::directory_iterator {});
+        EXPECT_EQ(folders, std::vector { live });
+    }
 }
 
 TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
@@ -138,6 +164,13 @@ TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
         0)
         << out;
     EXPECT_NE(out.find("1 converted, 0 failed"), std::string::npos) << out;
+    // One line per file joined, and the joined file once: the intermediate files are gone.
+    for (const fs::path& file : { dir / "short.wav", dir / "tagged.mp3", dir / "long.wav" })
+        EXPECT_NE(out.find("joined: " + file.string() + "\n"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+    EXPECT_NE(out.find("done: 3 files -> " + (dir / "joined" / "Joined Music.mp3").string()),
+        std::string::npos)
+        << out;
     // sox keeps the encoder's delay and padding of the MP3 file it decodes, and the
     // MP3 item's own length carries lame's.
     EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.mp3"), 4.5, 0.1);
@@ -188,4 +221,32 @@ TEST(ConvertCommandTest, TwoCombiningRunsAtOnceKeepTheirOwnIntermediateFiles)
     EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.wav"), 3.5, 0.001);
     for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("mus")) << entry.path();
+}
+
+// A join or a mix combines every file it was given or writes nothing, naming the file
+// that stopped it; the command line joins more files than the window's 20.
+TEST(ConvertCommandTest, AJoinOrMixOfAFileThatCannotBeReadWritesNothing)
+{
+    TempDir dir;
+    makeTone(dir / "tone.wav", 0.5, 44100, 2, { "-b", "16" });
+    testsupport::writeFile(dir / "empty.mp3", "");
+    const std::string tone = (dir / "tone.wav").string();
+    const std::string empty = (dir / "empty.mp3").string();
+    for (const std::vector<std::string>& combine :
+        std::vector<std::vector<std::string>> { { "--join" }, { "--mix", "break" } }) {
+        std::vector<std::string> words = { "--profile", "wav", "--outdir", (dir / "out").string() };
+        words.insert(words.end(), combine.begin(), combine.end());
+        words.insert(words.end(), { tone, empty, tone });
+        std::string out;
+        EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 1) << out;
+        EXPECT_NE(out.find("failed: " + empty + ": "), std::string::npos) << out;
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << out;
+    }
+
+    std::vector<std::string> words
+        = { "--profile", "wav", "--outdir", (dir / "twenty").string(), "--join" };
+    words.insert(words.end(), 20, tone);
+    std::string out;
+    EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 0) << out;
+    EXPECT_NEAR(decodedSeconds(dir / "twenty" / "Joined Music.wav"), 10.0, 0.001) << out;
 }

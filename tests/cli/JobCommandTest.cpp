@@ -5,8 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::runProgram;
@@ -86,51 +84,26 @@ TEST(JobCommandTest, UsageAndFailures)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// Starts a long conversion, waits for its first progress line and sends the signal.
-// Returns the exit status, -1 when the process did not exit by itself.
-int StopWithSignal(const fs::path& AInput, const std::string& AOutput, int ASignal)
-{
-    int pipefd[2];
-    if (pipe(pipefd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipefd[1], STDERR_FILENO);
-        close(pipefd[0]);
-        execl(testsupport::cliProgram().c_str(), "quaverly-cli", "job", "-i", AInput.c_str(), "-o", AOutput.c_str(),
-            "-O", "-c:a libmp3lame -compression_level 0", nullptr);
-        _exit(127);
-    }
-    close(pipefd[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while (text.find("progress:") == std::string::npos && (n = read(pipefd[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    kill(pid, ASignal);
-    while (read(pipefd[0], buf, sizeof buf) > 0) {
-    }
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(JobCommandTest, SignalsStopWithAValidShorterFileAndNoTemporaryFile)
+// A stop leaves an earlier file of the output's name exactly as it was, and no
+// temporary file.
+TEST(JobCommandTest, SignalsStopLeavingAnEarlierFileAsItWas)
 {
     TempDir dir;
     // Slowest encoder setting on CD-quality input: the job runs for seconds, well past
     // its first progress line, even on a fast machine.
     testsupport::makeTone(dir / "long.wav", 240.0, 44100, 2, { "-b", "16" });
+    const std::string output = (dir / "out.mp3").string();
     for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGPIPE }) {
         SCOPED_TRACE(strsignal(signal));
-        std::string output = (dir / "out.mp3").string();
-        EXPECT_EQ(StopWithSignal(dir / "long.wav", output, signal), 128 + signal);
-        double seconds = soxSeconds(output);
-        EXPECT_GT(seconds, 0.5);
-        EXPECT_LT(seconds, 235.0);
+        testsupport::writeFile(output, "earlier");
+        testsupport::RunningProgram job(
+            { testsupport::cliProgram(), "job", "-i", (dir / "long.wav").string(), "-o", output,
+                "-O", "-c:a libmp3lame -compression_level 0" });
+        ASSERT_TRUE(job.waitForOutput("progress:")) << job.output();
+        job.signal(signal);
+        EXPECT_EQ(job.wait(), 128 + signal) << job.output();
+        EXPECT_TRUE(testsupport::readFile(output) == "earlier");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
-        fs::remove(output);
     }
 }
 

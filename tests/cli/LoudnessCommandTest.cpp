@@ -193,3 +193,27 @@ TEST(LoudnessCommandTest, NormalizeBringsSpeechAndLoudNoiseToTheTarget)
         }
     }
 }
+
+// A joined file is one track: its gain is measured on the joined audio, and in album
+// mode it is an album of its own.
+TEST(LoudnessCommandTest, AJoinedFileGetsTheGainOfItsWholeAudio)
+{
+    TempDir dir;
+    makeNoise(dir / "in" / "loud.wav", -4, 2);
+    makeNoise(dir / "in" / "quiet.wav", -20, 2);
+    std::string log;
+    ASSERT_EQ(runProgram(convertArgs(dir,
+                             { "--profile", "flac", "--join", "--replaygain", "album", "--outdir",
+                                 (dir / "out").string(), (dir / "in" / "loud.wav").string(),
+                                 (dir / "in" / "quiet.wav").string() }),
+                  &log),
+        0)
+        << log;
+    std::vector<fs::path> outputs;
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        outputs.push_back(entry.path());
+    ASSERT_EQ(outputs.size(), 1u);
+    const TTags tags = readTags(outputs[0]);
+    EXPECT_NEAR(tags.trackGain, loudgain(outputs).at(outputs[0].filename().string()).gain, 0.05);
+    EXPECT_DOUBLE_EQ(tags.albumGain, tags.trackGain);
+}

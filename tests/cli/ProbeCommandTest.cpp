@@ -23,7 +23,7 @@ TEST(QuaverlyCliTest, UsageErrorsAndHelp)
     EXPECT_EQ(runProgram({ testsupport::cliProgram(), "--help" }, &out), 0);
     EXPECT_NE(out.find("probe "), std::string::npos);
     EXPECT_EQ(runProgram({ testsupport::cliProgram(), "probe", "--help" }, &out), 0);
-    EXPECT_NE(out.find("Usage: quaverly-cli probe FILE..."), std::string::npos);
+    EXPECT_NE(out.find("Usage: quaverly-cli probe [--encoding ENC] FILE..."), std::string::npos);
 
     EXPECT_EQ(runProgram({ testsupport::cliProgram(), "--version" }, &out), 0);
     EXPECT_EQ(out, "Quaverly 1.0\n");

@@ -302,22 +302,39 @@ TEST(JobTest, EmptyOutputIsDeleted)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(JobTest, StopLeavesAValidShorterFile)
+// A stop mid-way, or one that comes before the first packet, is no failure and
+// leaves an earlier file of the output's name exactly as it was, with no temporary file.
+TEST(JobTest, StopLeavesAnEarlierTargetAsItWas)
 {
     TempDir dir;
     makeTone(dir / "in.wav", 20.0, 44100, 2);
-    auto r = RunJob({ { dir / "in.wav", {} } }, dir / "out.mp3", {}, false,
+    const std::function<void(TCustomFFmpeg&)> stops[] = {
         [](TCustomFFmpeg& job) {
             job.FOnProgress = [](TCustomFFmpeg* ASender, const TProgressValues& v) {
                 if (v.CurrentDuration > 2000000)
                     ASender->FBroken = true;
             };
-        });
-    EXPECT_FALSE(r.finished);
-    EXPECT_TRUE(r.error.empty()) << r.error;
-    double seconds = DecodeAudio(dir / "out.mp3").seconds();
-    EXPECT_GT(seconds, 1.5);
-    EXPECT_LT(seconds, 10.0);
+        },
+        [](TCustomFFmpeg& job) { job.FBroken = true; },
+        // Between decoding a frame and writing what it gives: that write is aborted.
+        [](TCustomFFmpeg& job) {
+            job.FOnAudioHook = [frames = 0](TCustomFFmpeg* ASender, const uint8_t*, AVSampleFormat,
+                                   int, int, int, int64_t) mutable {
+                if (++frames == 5)
+                    ASender->FBroken = true;
+            };
+        },
+    };
+    for (const auto& stop : stops) {
+        testsupport::writeFile(dir / "out.wav", "earlier");
+        auto r = RunJob(
+            { { dir / "in.wav", {} } }, dir / "out.wav", Parsed("-flush_packets 1"), false, stop);
+        EXPECT_TRUE(r.built);
+        EXPECT_FALSE(r.finished);
+        EXPECT_TRUE(r.error.empty()) << r.error;
+        EXPECT_TRUE(testsupport::readFile(dir / "out.wav") == "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
 }
 
 TEST(JobTest, OutputNamingAnInputIsRefused)

@@ -35,6 +35,26 @@ TEST(OutputTargetTest, LinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(FilesIn(dir / "music"), 1);
 }
 
+// Replacing a file does not open it to more readers, nor hand it to another group.
+TEST(OutputTargetTest, ReplacedFileKeepsItsModeAndGroup)
+{
+    TempDir dir;
+    testsupport::makeTone(dir / "in.wav", 0.5);
+    const gid_t group = getegid() == 0 ? 12345 : getegid();
+    for (mode_t mode : { 0600, 0640, 0664, 0444 }) {
+        testsupport::writeFile(dir / "out.wav", "earlier");
+        ASSERT_EQ(chmod((dir / "out.wav").c_str(), mode), 0);
+        ASSERT_EQ(chown((dir / "out.wav").c_str(), static_cast<uid_t>(-1), group), 0);
+        auto r = RunJob({ { dir / "in.wav", {} } }, dir / "out.wav");
+        ASSERT_TRUE(r.finished) << r.error;
+        struct stat st { };
+        ASSERT_EQ(stat((dir / "out.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), 0.5, 0.01);
+    }
+}
+
 TEST(OutputTargetTest, NamedPipeIsWrittenStraightInto)
 {
     TempDir dir;

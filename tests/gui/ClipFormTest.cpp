@@ -404,7 +404,7 @@ TEST_F(ClipFormTest, TheWindowIsUsedFromTheKeyboard)
     qputenv("SDL_DISKAUDIODELAY", delay);
 }
 
-TEST_F(ClipFormTest, HomeAndEndJumpToTheEndsOfTheRange)
+TEST_F(ClipFormTest, HomeEndAndPageKeysSeek)
 {
     // In real time, so that the position moves only as fast as the sound is played.
     const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
@@ -429,6 +429,13 @@ TEST_F(ClipFormTest, HomeAndEndJumpToTheEndsOfTheRange)
             ASSERT_LT(form.CurrentPosition(), Second);
             EXPECT_TRUE(jumpsTo(Qt::Key_End, 2 * Second)) << form.CurrentPosition();
             EXPECT_TRUE(jumpsTo(Qt::Key_Home, Second)) << form.CurrentPosition();
+            // Every key press of the track bar seeks, also those made while a seek is
+            // on its way: ten steps back of 50 of 1000 land 1.5 s earlier, at the start.
+            for (int step = 0; step < 10; ++step)
+                QTest::keyClick(form.trackbar2, Qt::Key_PageDown);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !form.FFPlayer2.Seeking() && form.CurrentPosition() < Second / 2; }, 700))
+                << form.CurrentPosition();
         },
         form.spSkinButton5);
     qputenv("SDL_DISKAUDIODELAY", delay);

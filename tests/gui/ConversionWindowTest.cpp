@@ -3,6 +3,7 @@
 #include "PlayerFixtures.h"
 #include "WhenShown.h"
 #include "app/EventsLog.h"
+#include "app/LocalFileName.h"
 #include "app/MediaListModel.h"
 #include "app/MediaProbe.h"
 #include "app/PowerOff.h"
@@ -12,14 +13,17 @@
 #include "app/UrlOpener.h"
 #include "gui/ClipForm.h"
 #include "gui/ConvForm.h"
+#include "gui/ErrorForm.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
 #include "gui/SettingComboBox.h"
+#include "gui/SignalCloser.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +35,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +83,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->AddingFiles(); }, 20000));
         ASSERT_EQ(form->State.AudioFiles.Count(), static_cast<int>(tones.size()));
     }
+
+    // Runs the program's event loop, as main() does, until the program is asked to end
+    // (or 20 s have passed). The test starts sinceEnd when it asks; the loop must have
+    // ended within 2 s of that, with no window left on screen and the run over.
+    void expectEndWithin2s()
+    {
+        TSignalCloser closer;
+        closer.SetWindow(form);
+        QTimer::singleShot(20000, form, [] { QCoreApplication::exit(1); });
+        const int code = QApplication::exec();
+        EXPECT_EQ(code, 0) << "still running after 20 s";
+        ASSERT_TRUE(sinceEnd.isValid());
+        EXPECT_LT(sinceEnd.elapsed(), 2000);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+        EXPECT_FALSE(form->Run->UnderWay());
+    }
+
+    QElapsedTimer sinceEnd;
 
     bool loggedSinceStart(const QString& text) const
     {
@@ -287,4 +312,72 @@ TEST_F(ConversionWindowTest, AnItemTrimmedWithTheHandlesConvertsToItsTrimmedLeng
         0);
     constexpr double MP3Frame = 1152.0 / 44100;
     EXPECT_NEAR(testsupport::decodedSeconds(decoded), item.TrimmedLength / 1e6, MP3Frame);
+}
+
+TEST_F(ConversionWindowTest, ExitDuringARunStopsItAndEndsTheProgram)
+{
+    ChangeStoredRunOptions([](TRunOptions& AOptions) {
+        AOptions.OpenOutputFolder = true;
+        AOptions.ParallelJobs = 1;
+    });
+    listTones({ { "long", 120.0 }, { "next", 1.0 } });
+    form->show();
+    form->StartButton->click();
+    ASSERT_TRUE(conv->isVisible());
+    // File > Exit once the run is under way, from the event loop as a user chooses it.
+    QObject::connect(
+        form->Run.get(), &TConversionRun::Progress, form,
+        [&] {
+            QTimer::singleShot(0, form, [&] {
+                sinceEnd.start();
+                form->Exit1->trigger();
+            });
+        },
+        Qt::SingleShotConnection);
+    expectEndWithin2s();
+    EXPECT_TRUE(loggedSinceStart("-> Conversion is stopped by user."));
+    EXPECT_FALSE(fs::exists(home / "out/next.mp3"));
+    // A stopped run opens nothing.
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ConversionWindowTest, ASignalWhileAJobsErrorIsShownStopsTheRunAndEndsTheProgram)
+{
+    listTones({ { "broken", 1.0 }, { "long", 120.0 } });
+    testsupport::writeFile(home / "broken.wav", "no longer a sound");
+    form->show();
+    form->StartButton->click();
+    // The first job fails and its error waits for the user while the next one runs.
+    whenShown(*forms->ErrorForm, [&] {
+        sinceEnd.start();
+        std::raise(SIGTERM);
+    });
+    expectEndWithin2s();
+    EXPECT_TRUE(loggedSinceStart("-> Conversion is stopped by user."));
+    EXPECT_FALSE(loggedSinceStart("-> Conversion successfully done."));
+}
+
+TEST_F(ConversionWindowTest, AFileThatGrewSinceItWasListedIsProbedAgainAndConvertedWhole)
+{
+    listTones({ { "growing", 1.0 } });
+    testsupport::makeTone(home / "growing.wav", 3.0, 44100, 2, { "-b", "16" });
+    form->StartButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->UnderWay(); }, 60000));
+    EXPECT_NEAR(testsupport::decodedSeconds(home / "out/growing.mp3"), 3.0, 0.1);
+    EXPECT_TRUE(loggedSinceStart("growing.wav changed since it was added; probed again, it is "
+                                 "00:00:03 long."));
+    EXPECT_EQ(form->State.AudioFiles[0].TrimmedLength, 3'000'000);
+}
+
+TEST_F(ConversionWindowTest, ASourceWhoseNameIsNotUtf8ConvertsUnderAReadableName)
+{
+    const std::string latin1 = (home / "caf").string() + "\xe9.wav";
+    testsupport::makeTone(latin1, 1.0, 44100, 2, { "-b", "16" });
+    form->AddFiles({ FileNameFromBytes(QByteArray::fromStdString(latin1)) });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->AddingFiles(); }, 20000));
+    ASSERT_EQ(form->State.AudioFiles.Count(), 1);
+    form->StartButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Run->UnderWay(); }, 60000));
+    EXPECT_NEAR(testsupport::decodedSeconds(home / "out/caf\uFFFD.mp3"), 1.0, 0.1);
+    EXPECT_TRUE(loggedSinceStart("-> Conversion successfully done."));
 }

@@ -2,6 +2,7 @@
 // the item's controls, renaming in place, the typed trim range, removing and moving.
 #include "FreshSettings.h"
 #include "app/EventsLog.h"
+#include "app/LocalFileName.h"
 #include "app/MediaListModel.h"
 #include "app/MediaProbe.h"
 #include "gui/MainForm.h"
@@ -15,11 +16,14 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitterHandle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -48,12 +54,14 @@ public:
                 "--tn", "3" });
         testsupport::encodeAudio(wav, ogg);
         testsupport::writeFile(bad, "no sound in here");
+        testsupport::makeTone(dir / "short.wav", 0.2, 8000, 1, { "-b", "16" });
     }
     TempDir dir;
     fs::path flac = dir / "one.flac";
     fs::path mp3 = dir / "Zwei – Ünïcødé.mp3";
     fs::path ogg = dir / "three.ogg";
     fs::path bad = dir / "broken.mp3";
+    fs::path shortWav = dir / "short.wav";
 };
 
 class MediaListFormTest : public testing::Test, protected FreshSettings {
@@ -100,6 +108,17 @@ protected:
         for (const TAudioFile& item : form->State.AudioFiles)
             names << item.SourceTitleExt;
         return names;
+    }
+
+    // Drops files as a file browser does.
+    void drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
     }
 
     QString cell(int row, int column) const { return form->ListModel->CellText(row, column); }
@@ -475,4 +494,163 @@ TEST_F(MediaListFormTest, EveryControlHasAnAccessibleName)
         EXPECT_FALSE(node->text(QAccessible::Name).isEmpty())
             << w->objectName().toStdString() << " " << w->metaObject()->className();
     }
+}
+
+TEST_F(MediaListFormTest, ANamedPipeIsRefusedWithoutBeingOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "in.wav").c_str(), 0600), 0);
+    // Nobody writes to the pipe: opening it would wait for ever.
+    add({ q(dir / "in.wav"), q(fixtures->flac) });
+    EXPECT_EQ(sources(), QStringList({ "one.flac" }));
+    QMessageBox* box = message("msgNotAdded");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith("File in.wav is not a valid media file"));
+
+    // A folder holding one is added without it.
+    fs::copy_file(fixtures->ogg, dir / "b.ogg");
+    form->AddFolder(q(dir.path()));
+    waitListed();
+    EXPECT_EQ(sources(), QStringList({ "one.flac", "b.ogg" }));
+}
+
+TEST_F(MediaListFormTest, FoldersAreAddedFromEveryPathWithEveryListedFormatAndNoHiddenFiles)
+{
+    TempDir music;
+    fs::create_directories(music / "sub");
+    fs::create_directories(music / ".Trash-0/files");
+    for (const char* name : { "a.opus", "b.aiff", "c.au", "d.oga", "sub/e.wv", "f.webm" })
+        fs::copy_file(fixtures->shortWav, music / name);
+    fs::copy_file(fixtures->shortWav, music / ".Trash-0/files/gone.wav");
+    fs::copy_file(fixtures->shortWav, music / "._a.wav");
+    fs::copy_file(fixtures->shortWav, music / ".hidden.wav");
+    const QStringList expected { "a.opus", "b.aiff", "c.au", "d.oga", "f.webm", "e.wv" };
+    for (const auto& adding :
+        std::vector<std::function<void()>> { [&] { form->AddFolder(q(music.path())); },
+            // A folder given to the program or dropped on the window.
+            [&] { form->AddFiles({ q(music.path()) }); },
+            [&] { drop({ QUrl::fromLocalFile(q(music.path())) }); } }) {
+        form->ClearAll1Click();
+        adding();
+        waitListed();
+        // Every one decodes (they are WAV whatever their names say); none is refused.
+        EXPECT_EQ(sources(), expected);
+        EXPECT_EQ(message("msgNotAdded"), nullptr);
+        EXPECT_EQ(message("msgNoFilesFound"), nullptr);
+    }
+}
+
+TEST_F(MediaListFormTest, NamesThatAreNotUtf8AreListedByTheirBytes)
+{
+    TempDir dir;
+    const std::string latin1 = (dir / "caf").string() + "\xe9.wav";
+    fs::copy_file(fixtures->shortWav, latin1);
+    const QString name = FileNameFromBytes(QByteArray::fromStdString(latin1));
+    const QString shown = QStringLiteral("caf\uFFFD.wav");
+    const QUrl dropped = QUrl::fromEncoded(
+        "file://" + QByteArray::fromStdString(dir.path().string()) + "/caf%E9.wav");
+    for (const auto& adding :
+        std::vector<std::function<void()>> { [&] { form->AddFiles({ name }); },
+            [&] { form->AddFolder(q(dir.path())); }, [&] { drop({ dropped }); } }) {
+        form->ClearAll1Click();
+        adding();
+        waitListed();
+        ASSERT_EQ(sources(), QStringList({ shown }))
+            << EventsLog().Lines().join('\n').toStdString();
+        EXPECT_EQ(message("msgNotAdded"), nullptr);
+        const TAudioFile& item = form->State.AudioFiles[0];
+        EXPECT_EQ(FileNameBytes(item.Source), latin1);
+        EXPECT_EQ(item.DestinationTitle, QStringLiteral("caf\uFFFD"));
+        EXPECT_EQ(item.TrimmedLength, 200'000);
+    }
+}
+
+TEST_F(MediaListFormTest, ClearAllEndsTheAdding)
+{
+    QStringList files;
+    for (int i = 0; i < 200; ++i)
+        files << q(fixtures->flac);
+    form->AddFiles(files);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State.AudioFiles.Count() > 0; }, 20000));
+    form->ClearAll1Click();
+    EXPECT_FALSE(form->AddingFiles());
+    // Probes that were under way come back to nothing.
+    QTest::qWait(300);
+    EXPECT_TRUE(form->State.AudioFiles.empty());
+
+    add({ q(fixtures->ogg) });
+    EXPECT_EQ(sources(), QStringList({ "three.ogg" }));
+}
+
+TEST_F(MediaListFormTest, ManyRefusedFilesMakeAShortMessageAndAFullLog)
+{
+    TempDir dir;
+    QStringList files;
+    for (int i = 0; i < 30; ++i) {
+        const fs::path file = dir / ("bad" + std::to_string(i) + ".mp3");
+        testsupport::writeFile(file, "no sound");
+        files << q(file);
+    }
+    const qsizetype logStart = EventsLog().Lines().size();
+    add(files);
+    QMessageBox* box = message("msgNotAdded");
+    ASSERT_NE(box, nullptr);
+    const QStringList lines = box->text().split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_TRUE(lines[9].startsWith("File bad9.mp3 is not"));
+    EXPECT_EQ(lines[10], "and 20 more (the events log lists them all).");
+    const QString log = EventsLog().Lines().mid(logStart).join('\n');
+    for (int i = 0; i < 30; ++i)
+        EXPECT_TRUE(log.contains(QStringLiteral("-> File bad%1.mp3 is not").arg(i))) << i;
+}
+
+TEST_F(MediaListFormTest, TabLeavesTheGridAndTheArrowsMoveWithinIt)
+{
+    listNames({ "a.mp3", "b.mp3" });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->sgList->setFocus();
+    form->SelectItem(0);
+    QTest::keyClick(form->sgList, Qt::Key_Down);
+    EXPECT_EQ(form->SelectedItem(), 1);
+    EXPECT_TRUE(form->sgList->hasFocus());
+    QTest::keyClick(form->sgList, Qt::Key_Tab);
+    EXPECT_FALSE(form->sgList->hasFocus());
+    EXPECT_EQ(form->SelectedItem(), 1);
+    form->sgList->setFocus();
+    QTest::keyClick(form->sgList, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(form->sgList->hasFocus());
+}
+
+TEST_F(MediaListFormTest, ARightClickOnTheDestinationOpensNoEditor)
+{
+    listNames({ "a.mp3" });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QPoint cell
+        = form->sgList->visualRect(form->ListModel->index(0, TMediaListModel::colDestination))
+              .center();
+    QTest::mouseClick(form->sgList->viewport(), Qt::RightButton, Qt::NoModifier, cell);
+    EXPECT_TRUE(form->edDestinationTitle->isHidden());
+    QTest::mouseClick(form->sgList->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    EXPECT_FALSE(form->edDestinationTitle->isHidden());
+}
+
+TEST_F(MediaListFormTest, TheProgressBarLogoCornerAndHandlesAreNamed)
+{
+    QList<QWidget*> parts { form->Gauge, form->imgLogo,
+        form->sgList->findChild<QAbstractButton*>() };
+    for (QSplitterHandle* handle : form->centralWidget()->findChildren<QSplitterHandle*>())
+        parts << handle;
+    for (QWidget* part : parts) {
+        ASSERT_NE(part, nullptr);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(part);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << part->metaObject()->className();
+    }
+    form->Gauge->setValue(40);
+    QAccessibleValueInterface* value
+        = QAccessible::queryAccessibleInterface(form->Gauge)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 40);
 }

@@ -127,3 +127,27 @@ TEST(SingleInstance, HandedOverFilesJoinTheRunningWindowsList)
     EXPECT_EQ(window.State.AudioFiles[0].Source, q(dir / "tone.wav"));
     EXPECT_FALSE(window.isMinimized());
 }
+
+TEST(SingleInstance, TheActivationTokenOfALaterStartReachesTheRunningWindow)
+{
+    testsupport::TempDir dir;
+    TSingleInstance running(socketIn(dir));
+    ASSERT_EQ(running.Start({}), TInstanceRole::irPrimary);
+    QWidget window;
+    QObject::connect(&running, &TSingleInstance::FilesReceived, &window,
+        [&window](const QStringList&, const QByteArray& token) { BringToFront(window, token); });
+    QSignalSpy received(&running, &TSingleInstance::FilesReceived);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    auto later = std::async(std::launch::async,
+        [&] { return TSingleInstance(socketIn(dir)).Start({ "/a.mp3" }, "token-42"); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        20000));
+    EXPECT_EQ(later.get(), TInstanceRole::irHandedOver);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0][0].toStringList(), QStringList({ "/a.mp3" }));
+    EXPECT_EQ(received[0][1].toByteArray(), "token-42");
+    // Where Qt's Wayland activation of the window looks for it.
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "token-42");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
+
 extern "C" {
 #include <libavdevice/version_major.h>
 #include <libavfilter/version_major.h>
@@ -99,6 +102,13 @@ TEST_F(InstallTree, HoldsTheDesktopFilesAndTheyValidate)
                   &out),
         0);
     EXPECT_EQ(out, "");
+    // The media types follow the formats the program takes, the newer ones too.
+    const std::string entry
+        = testsupport::readFile(file("share/applications/org.larkspire.quaverly.desktop"));
+    for (const char* type : { "audio/mpeg;", "audio/flac;", "audio/x-aiff;", "audio/basic;",
+             "video/webm;", "video/ogg;", "audio/x-wavpack;", "audio/x-opus+ogg;" })
+        EXPECT_NE(entry.find(type), std::string::npos) << type;
+    EXPECT_EQ(entry.find("@MIME_TYPES@"), std::string::npos);
     EXPECT_EQ(runProgram({ "appstreamcli", "validate", "--no-net", "--pedantic",
                              file("share/metainfo/org.larkspire.quaverly.metainfo.xml") },
                   &out),
@@ -203,6 +213,49 @@ TEST_F(InstallTree, BashCompletesCommandsAndOptions)
             << out;
         EXPECT_EQ(out, std::string(c.expected) + "\n");
     }
+}
+
+// Every option that a command's usage names is completed: the completion cannot fall
+// behind the commands.
+TEST_F(InstallTree, BashCompletesEveryOptionOfEachCommandsUsage)
+{
+    const std::string completion = file("share/bash-completion/completions/quaverly-cli").string();
+    const auto complete = [&](const std::string& line) {
+        std::string out;
+        EXPECT_EQ(runProgram({ "bash", "-c",
+                                 "source /usr/share/bash-completion/bash_completion && source "
+                                 "\"$0\" && COMP_LINE=\"$1\" "
+                                 "&& COMP_POINT=${#COMP_LINE} && read -ra COMP_WORDS <<< \"$1\" && "
+                                 "{ [[ $1 != *' ' ]] || COMP_WORDS+=(''); } && "
+                                 "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) "
+                                 "&& _quaverly_cli && echo \"${COMPREPLY[*]}\"",
+                                 completion, line },
+                      &out),
+            0)
+            << out;
+        return " " + out.substr(0, out.find('\n')) + " ";
+    };
+    for (const std::string command : { "convert", "play", "probe", "job", "batch", "tags" }) {
+        SCOPED_TRACE(command);
+        std::string usage;
+        ASSERT_EQ(runProgram({ program("quaverly-cli"), command, "--help" }, &usage), 0);
+        usage = usage.substr(0, usage.find("\n\n"));
+        for (char& c : usage)
+            if (c == '[' || c == ']' || c == '|' || c == '\n')
+                c = ' ';
+        std::istringstream words(usage);
+        const std::string offered = complete("quaverly-cli " + command + " -");
+        int options = 0;
+        for (std::string word; words >> word;)
+            if (word.size() > 1 && word[0] == '-'
+                && std::isalpha(static_cast<unsigned char>(word.back()))) {
+                ++options;
+                EXPECT_NE(offered.find(" " + word + " "), std::string::npos)
+                    << word << " in" << offered;
+            }
+        EXPECT_GT(options, 0);
+    }
+    EXPECT_EQ(complete("quaverly-cli convert --mix "), " break repeat silence ");
 }
 
 // The library loader opens FFmpeg's device and filter libraries at run time, where the

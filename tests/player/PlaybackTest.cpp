@@ -71,6 +71,9 @@ TEST_F(PlaybackTest, SeekWhilePausedPlaysFromTheTargetOnceResumed)
     ASSERT_TRUE(p.player.Open(sweepFile().string(), 0, true));
     ASSERT_TRUE(log.waitFor(psPlay));
     EXPECT_TRUE(p.player.Paused());
+    // Seeks asked in a row while one is still pending: the last one wins.
+    for (const int64_t target : { 1000000, 2000000 })
+        p.player.Seek(target, 0, false);
     p.player.Seek(int64_t(3000000), 0, true);
     EXPECT_FALSE(p.player.Seeking());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

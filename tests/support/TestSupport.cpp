@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,15 +35,13 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
-int runProgram(const std::vector<std::string>& argv, std::string* output)
+RunningProgram::RunningProgram(const std::vector<std::string>& argv)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
+        return;
+    m_pid = fork();
+    if (m_pid == 0) {
         dup2(pipefd[1], STDOUT_FILENO);
         dup2(pipefd[1], STDERR_FILENO);
         close(pipefd[0]);
@@ -55,17 +54,72 @@ int runProgram(const std::vector<std::string>& argv, std::string* output)
         _exit(127);
     }
     close(pipefd[1]);
-    std::string text;
+    if (m_pid < 0)
+        close(pipefd[0]);
+    else
+        m_output = pipefd[0];
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_pid > 0 && m_status == notEnded)
+        kill(m_pid, SIGKILL);
+    wait();
+}
+
+bool RunningProgram::readSome()
+{
+    if (m_output < 0)
+        return false;
     std::array<char, 4096> buf {};
-    ssize_t n;
-    while ((n = read(pipefd[0], buf.data(), buf.size())) > 0)
-        text.append(buf.data(), static_cast<size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const ssize_t n = read(m_output, buf.data(), buf.size());
+    if (n > 0) {
+        m_text.append(buf.data(), static_cast<size_t>(n));
+        return true;
+    }
+    close(m_output);
+    m_output = -1;
+    return false;
+}
+
+bool RunningProgram::waitForOutput(const std::string& text, int times)
+{
+    auto count = [&] {
+        int found = 0;
+        for (size_t at = m_text.find(text); at != std::string::npos; at = m_text.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    while (count() < times)
+        if (!readSome())
+            return false;
+    return true;
+}
+
+void RunningProgram::signal(int sig)
+{
+    if (m_pid > 0 && m_status == notEnded)
+        kill(m_pid, sig);
+}
+
+int RunningProgram::wait()
+{
+    while (readSome()) { }
+    if (m_pid > 0 && m_status == notEnded) {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return m_pid > 0 ? m_status : -1;
+}
+
+int runProgram(const std::vector<std::string>& argv, std::string* output)
+{
+    RunningProgram program(argv);
+    const int status = program.wait();
     if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = program.output();
+    return status;
 }
 
 void makeTone(const fs::path& file, double seconds, int rate, int channels,
@@ -78,6 +132,50 @@ void makeTone(const fs::path& file, double seconds, int rate, int channels,
                                 "vol", "0.5" });
     std::string out;
     ASSERT_EQ(runProgram(argv, &out), 0) << out;
+}
+
+void makeAlbumWav(const fs::path& wav)
+{
+    const TempDir parts;
+    std::vector<std::string> join { "sox" };
+    for (auto [pitch, seconds] :
+        { std::pair { "440", "1.2345" }, { "660", "0.987" }, { "880", "1.1111" } }) {
+        const std::string part = (parts / (std::string(pitch) + ".wav")).string();
+        std::string out;
+        ASSERT_EQ(runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth",
+                                 seconds, "sine", pitch, "vol", "0.5" },
+                      &out),
+            0)
+            << out;
+        join.push_back(part);
+    }
+    join.push_back(wav.string());
+    std::string out;
+    ASSERT_EQ(runProgram(join, &out), 0) << out;
+}
+
+std::string albumSheet(const std::string& audio)
+{
+    return "REM GENRE \"Test Tones\"\n"
+           "REM DATE 2001\n"
+           "REM DISCNUMBER 1\n"
+           "PERFORMER \"The Oscillators\"\n"
+           "TITLE \"Sine Album\"\n"
+           "FILE \""
+        + audio
+        + "\" WAVE\n"
+          "  TRACK 01 AUDIO\n"
+          "    TITLE \"One\"\n"
+          "    INDEX 01 00:00:00\n"
+          "  TRACK 02 AUDIO\n"
+          "    TITLE \"Two\"\n"
+          "    PERFORMER \"A Guest\"\n"
+          "    INDEX 00 00:01:17\n"
+          "    INDEX 01 00:01:50\n"
+          "  TRACK 03 AUDIO\n"
+          "    TITLE \"Three\"\n"
+          "    SONGWRITER \"The Writer\"\n"
+          "    INDEX 01 00:02:16\n";
 }
 
 void runGstLaunch(const std::string& pipeline)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -27,6 +28,35 @@ private:
 // not run. Standard output and error are captured into `output` when given.
 int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 
+// A program started with arguments (no shell) that goes on while the test watches its
+// output (standard output and error through one pipe) and sends it signals. Killed
+// and reaped if it still runs when this is destroyed.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::vector<std::string>& argv);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // Reads the output until `text` occurs in it `times` times; false when the program
+    // closed its output before.
+    bool waitForOutput(const std::string& text, int times = 1);
+    void signal(int sig);
+    // Reads the rest of the output and waits for the end: the exit status, -1 when the
+    // program could not run or did not exit by itself.
+    int wait();
+    const std::string& output() const { return m_text; }
+
+private:
+    bool readSome();
+
+    static constexpr int notEnded = -2;
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_status = notEnded;
+    std::string m_text;
+};
+
 // A sine tone made by sox: `seconds` long, `rate` Hz, `channels`, written in the
 // format that the file name's extension gives. `extra` are more sox output options
 // placed before the file name (for example {"-b", "24"}). Fails the test on error.
@@ -43,6 +73,13 @@ void encodeAudio(const std::filesystem::path& wav, const std::filesystem::path& 
 // Runs gst-launch-1.0 with a pipeline whose elements and properties are separated
 // by single spaces (no quoting). Fails the test on error.
 void runGstLaunch(const std::string& pipeline);
+
+// A three-track album made by sox (44.1 kHz, 16 bits, stereo): tones of 440, 660 and
+// 880 Hz whose lengths are not whole CUE frames. Fails the test on error.
+void makeAlbumWav(const std::filesystem::path& wav);
+// Its CUE sheet, naming `audio`: tracks "One", "Two" (with a pregap) and "Three" start
+// at frames 0, 125 and 166, that is at samples 0, 73500 and 97608.
+std::string albumSheet(const std::string& audio);
 
 // Length in seconds of a file as sox decodes it, -1 when it does not decode.
 double decodedSeconds(const std::filesystem::path& file);
