@@ -1,5 +1,6 @@
 #include "app/NamePattern.h"
 
+#include "app/LocalFileName.h"
 #include "app/MediaList.h"
 
 #include <QFileInfo>
@@ -130,7 +131,7 @@ QString TNamePattern::Value(const TAudioFile& AItem, const TPiece& APiece)
     // A track cut from an album image is named after its title in the sheet.
     const QString fileName = AItem.IsAlbumTrack()
         ? AItem.DestinationTitle
-        : DestinationTitleOf(QFileInfo(AItem.Source).fileName());
+        : DestinationTitleOf(ShownFileName(QFileInfo(AItem.Source).fileName()));
     const QString unknownArtist = QStringLiteral("Unknown Artist");
     switch (APiece.Field) {
     case fTitle:

@@ -1,5 +1,6 @@
 #include "app/OutputNames.h"
 
+#include "app/LocalFileName.h"
 #include "app/MediaList.h"
 
 #include <QDir>
@@ -90,7 +91,8 @@ QString OutputNameOf(
     }
     QString name = cleanPart(parts.takeLast(), ANaming.SafeNames);
     if (name.isEmpty())
-        name = cleanPart(DestinationTitleOf(QFileInfo(AItem.Source).fileName()), ANaming.SafeNames);
+        name = cleanPart(DestinationTitleOf(ShownFileName(QFileInfo(AItem.Source).fileName())),
+            ANaming.SafeNames);
     if (name.isEmpty())
         name = QStringLiteral("_");
     QStringList path;
