@@ -6,9 +6,14 @@
 // event the thread handled, in wall and in CPU time. The CPU time of the whole
 // process is printed too: on a busy machine it tells what the work costs when the
 // wall time mostly tells how many others wanted the processors.
-// Usage: bench_add_files [FILE_COUNT]
+// With FOLDER_COUNT the files lie in that many folders, two levels deep, and are
+// added as one folder ("Add Folder..."); then every item's output name is resolved
+// from its tags and kept folder, as the grid shows it (goal for 5,000 files in 300
+// folders: under 5 s in all).
+// Usage: bench_add_files [FILE_COUNT [FOLDER_COUNT]]
 
 #include "app/Folders.h"
+#include "app/MediaListModel.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "gui/MainForm.h"
 
@@ -78,8 +83,20 @@ bool run(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Where copy `index` goes: `dir` itself, or one of `folders` folders below dir/tree.
+fs::path folderOf(const fs::path& dir, int index, int folders)
+{
+    if (folders <= 0)
+        return dir;
+    const int folder = index % folders;
+    const fs::path path
+        = dir / "tree" / ("a" + std::to_string(folder / 30)) / ("b" + std::to_string(folder));
+    fs::create_directories(path);
+    return path;
+}
+
 // A few originals, then `count` copies of them under numbered names.
-QStringList makeFiles(const fs::path& dir, int count)
+QStringList makeFiles(const fs::path& dir, int count, int folders)
 {
     const std::string wav = (dir / "tone.wav").string();
     if (!run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 3 sine 440")
@@ -102,7 +119,7 @@ QStringList makeFiles(const fs::path& dir, int count)
         const std::string ext = invalid ? ".mp3" : fs::path(original).extension().string();
         std::string name = "f";
         name += std::to_string(i) + ext;
-        const fs::path copy = dir / name;
+        const fs::path copy = folderOf(dir, i, folders) / name;
         fs::copy_file(dir / original, copy, fs::copy_options::overwrite_existing);
         files << QString::fromStdString(copy.string());
     }
@@ -119,13 +136,14 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     TimedApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int folders = argc > 2 ? std::atoi(argv[2]) : 0;
     SetProgramFolder(QStringLiteral(QUAVERLY_PROGRAM_DIR_DEFAULT));
     TQtMainThreadDispatcher dispatcher;
     TMainForm form;
     form.show();
 
     QTemporaryDir media;
-    const QStringList files = makeFiles(media.path().toStdString(), count);
+    const QStringList files = makeFiles(media.path().toStdString(), count, folders);
     QApplication::processEvents();
     app.LongestWall = app.LongestCpu = 0;
 
@@ -143,15 +161,33 @@ int main(int argc, char** argv)
     const double cpuBefore = processCpuMs();
     clock.start();
     heartbeat.start(1);
-    form.AddFiles(files);
+    if (folders > 0)
+        form.AddFolder(media.filePath(QStringLiteral("tree")));
+    else
+        form.AddFiles(files);
     longestGap = clock.elapsed();
     while (form.AddingFiles())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 wall = clock.elapsed();
+    int inFolders = 0;
+    for (const TAudioFile& item : form.State.AudioFiles)
+        inFolders += item.Folder.isEmpty() ? 0 : 1;
+    // The names the grid shows, from tags and kept folders.
+    TOutputNaming naming;
+    naming.Pattern = QStringLiteral("{artist}/{album}/{track:02} {title}");
+    naming.KeepStructure = true;
+    form.ListModel->SetNaming(naming);
+    int named = 0;
+    for (int row = 0; row < form.State.AudioFiles.Count(); ++row)
+        named += form.ListModel->CellText(row, TMediaListModel::colDestination).isEmpty() ? 0 : 1;
+    const qint64 namingMs = clock.elapsed() - wall;
     longestGap = std::max(longestGap, wall - lastTick);
     const double cpu = processCpuMs() - cpuBefore;
 
-    std::printf("files: %d (listed %d)\n", count, form.State.AudioFiles.Count());
+    std::printf("files: %d in %d folders (listed %d, %d with their folder, %d named in %lld ms; "
+                "in all %lld ms, goal < 5000 for 5000 in 300)\n",
+        count, folders, form.State.AudioFiles.Count(), inFolders, named,
+        static_cast<long long>(namingMs), static_cast<long long>(clock.elapsed()));
     std::printf("wall time until listed: %lld ms (goal < 2000); CPU time of the process: %.0f ms\n",
         static_cast<long long>(wall), cpu);
     std::printf("UI thread: longest timer gap %lld ms; longest event %.0f ms wall, %.1f ms CPU "

@@ -28,12 +28,18 @@ _quaverly_cli()
         --mix)
             COMPREPLY=($(compgen -W "break repeat silence" -- "$cur"))
             return ;;
-        -i | -o)
+        --replaygain)
+            COMPREPLY=($(compgen -W "track album off" -- "$cur"))
+            return ;;
+        --if-exists)
+            COMPREPLY=($(compgen -W "number replace skip" -- "$cur"))
+            return ;;
+        -i | -o | --files-from)
             _filedir
             return ;;
         --profile | --bitrate | --rate | --channels | --volume | -j | --start | --duration | \
             --seek-at | --ext | --encoding | -I | -O | --title | --artist | --album | --genre | --year | \
-            --track | --tags-from | --normalize)
+            --track | --tags-from | --normalize | --pattern)
             return ;;
     esac
 
@@ -48,7 +54,7 @@ _quaverly_cli()
 
     local options
     case $command in
-        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --join --mix --tags-from --replaygain --normalize --whole --encoding --help" ;;
+        convert) options="--profile --list-profiles --bitrate --rate --channels --volume --outdir -j --join --mix --tags-from --replaygain --normalize --whole --encoding --pattern --keep-structure --if-exists --files-from --null --help" ;;
         play) options="--start --duration --repeat --volume --seek-at --help" ;;
         probe) options="--encoding --help" ;;
         job) options="-i -I -o -O --help" ;;

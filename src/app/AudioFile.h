@@ -16,6 +16,11 @@ struct TAudioFile {
     int64_t TrimmedLength = 0;
     double EstimatedSize = 0.0;
     QString DestinationTitle;
+    // The user typed DestinationTitle: it names the output instead of the name pattern.
+    bool Renamed = false;
+    // The folder of Source below the folder it was added from, "/"-separated; empty for
+    // a file added on its own or lying in that folder itself.
+    QString Folder;
     QString Status = QStringLiteral("-");
     int64_t TimeStart = 0;
     int64_t TimeEnd = 0;
@@ -27,7 +32,8 @@ struct TAudioFile {
     QString Genre;
     QString Year;
     QString Track;
-    // Tags beyond the six that an album's CUE sheet gives; written only when set.
+    // Tags beyond the six: read from the source (album artist and disc, for output names)
+    // or given by an album's CUE sheet; written only when set.
     QString AlbumArtist;
     QString Composer;
     QString Disc;

@@ -90,19 +90,6 @@ QString TConversionRun::IntermediateFile(int AItem) const
     return FIntermediateFolder ? FIntermediateFolder->filePath(name) : QString();
 }
 
-QString TConversionRun::JoinOutputFile() const
-{
-    const int last = static_cast<int>(FItems.size()) - 1;
-    TTakenNames taken(FItems);
-    return taken.Claim(FOutputFolder, FItems.back().DestinationTitle, ProfileOf(last).FormatExt);
-}
-
-QString TConversionRun::MixOutputFile() const
-{
-    TTakenNames taken(FItems);
-    return taken.Claim(FOutputFolder, FItems.front().DestinationTitle, ProfileOf(0).FormatExt);
-}
-
 void TConversionRun::AppendOutputOption(int AItem, const QString& APiece)
 {
     std::string& options = OutputOptionsList[static_cast<size_t>(AItem)].Options;
@@ -221,6 +208,7 @@ void TConversionRun::BeginPhase(TRunKind AKind)
     // A second phase, and the conversion after measuring, belong to the run that began.
     if (!IsSecondPhase(AKind) && FLoudnessPass != lpApply) {
         FFailed = 0;
+        FSkipped = 0;
         FStopped = false;
         FIntermediateFolder.reset();
         FLoudnessPass = options.NormalizeLoudness ? lpMeasure : lpNone;
@@ -244,11 +232,29 @@ void TConversionRun::BeginPhase(TRunKind AKind)
         OutputOptionsList[k].LoudnessMeter = FLoudness.Meter(static_cast<int>(k));
     FTaskItems.clear();
     FTargets.clear();
+    FSkips.clear();
+    FCombinedOutput.clear();
     FShares.clear();
     FOutcomes.clear();
     FEnded.clear();
     FTagWrites.clear();
     FSetUpReported = false;
+    if (IsSecondPhase(AKind) && !FItems.empty())
+        NameCombinedOutput();
+}
+
+void TConversionRun::NameCombinedOutput()
+{
+    const int item = FKind == rkJoinSecond ? static_cast<int>(FItems.size()) - 1 : 0;
+    TOutputNaming naming = FHost.Options().Naming;
+    naming.KeepStructure = false;
+    // One file made of many is never skipped: it is new work.
+    TTakenNames taken(FItems, naming.IfExists == ieSkip ? ieNumber : naming.IfExists);
+    TAudioFile combined = FItems[static_cast<size_t>(item)];
+    combined.Renamed = true;
+    FCombinedOutput
+        = taken.Claim(FOutputFolder, OutputNameOf(combined, naming), ProfileOf(item).FormatExt)
+              .File;
 }
 
 bool TConversionRun::MakeIntermediateFolder()
@@ -272,6 +278,12 @@ bool TConversionRun::SetUpItemJobs()
         return false;
     AssignTargets();
     for (int k = 0; k < static_cast<int>(FItems.size()); ++k) {
+        if (FSkips[static_cast<size_t>(k)]) {
+            // Told once: by the measuring pass of a normalised run.
+            if (FLoudnessPass != lpApply)
+                SkipItem(k);
+            continue;
+        }
         if (FLoudnessPass == lpApply && FUnmeasured[static_cast<size_t>(k)])
             continue;
         if (SetUpItemJob(k))
@@ -287,14 +299,28 @@ bool TConversionRun::SetUpItemJobs()
 
 void TConversionRun::AssignTargets()
 {
-    TTakenNames taken(FItems);
+    const TOutputNaming naming = FHost.Options().Naming;
+    const TNamePattern pattern(naming.Pattern);
+    TTakenNames taken(FItems, naming.IfExists);
     for (int k = 0; k < static_cast<int>(FItems.size()); ++k) {
         const TAudioFile& item = FItems[static_cast<size_t>(k)];
-        QString target = FKind == rkPlain
-            ? taken.Claim(FOutputFolder, item.DestinationTitle, ProfileOf(k).FormatExt)
-            : IntermediateFile(k);
+        TClaimedName name { IntermediateFile(k) };
+        if (FKind == rkPlain)
+            name = taken.Claim(
+                FOutputFolder, OutputNameOf(item, pattern, naming), ProfileOf(k).FormatExt);
+        FSkips.push_back(name.Skip);
+        QString target = std::move(name.File);
         FTargets.push_back(std::move(target));
     }
+}
+
+void TConversionRun::SkipItem(int AItem)
+{
+    ++FSkipped;
+    const QString& target = FTargets[static_cast<size_t>(AItem)];
+    EventsLog().AddTimed(
+        QStringLiteral("-> skipped: %1 exists").arg(QDir::toNativeSeparators(target)));
+    emit JobEnded(AItem, joSkipped, target);
 }
 
 bool TConversionRun::SetUpItemJob(int AItem)
@@ -318,6 +344,14 @@ bool TConversionRun::SetUpItemJob(int AItem)
     if (item.IsAlbumTrack())
         AppendOutputOption(AItem, QStringLiteral("-map_metadata -1 -map_chapters -1"));
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
+    // The folders that the name pattern or the kept tree give the output.
+    const QString folder = QFileInfo(FTargets[static_cast<size_t>(AItem)]).path();
+    if (FLoudnessPass != lpMeasure && !QDir().mkpath(folder)) {
+        ReportSetUpError(QStringLiteral("Cannot set output file: cannot create the folder \"%1\"")
+                             .arg(QDir::toNativeSeparators(folder)),
+            QStringLiteral("CLM_SetOutputFile"));
+        return false;
+    }
     const int task = FEncoder.AddTask(input.FileName, &input);
     if (task < 0) {
         SetUpFailed(QString(), QStringLiteral("CLM_FFAddTaskToMerged"));
@@ -335,7 +369,12 @@ bool TConversionRun::SetUpItemJob(int AItem)
 
 void TConversionRun::SetUpFailed(const QString& APrefix, const QString& AMark)
 {
-    FSetUpError = APrefix + QString::fromStdString(FEncoder.LastErrMsg());
+    ReportSetUpError(APrefix + QString::fromStdString(FEncoder.LastErrMsg()), AMark);
+}
+
+void TConversionRun::ReportSetUpError(const QString& AText, const QString& AMark)
+{
+    FSetUpError = AText;
     EventsLog().AddTimed(QStringLiteral("-> ") + FSetUpError);
     // One window per set-up: a folder that cannot be written fails every item alike,
     // and the events log lists them all.

@@ -56,13 +56,15 @@ int RunProgress(const std::vector<double>& AShares);
 // then the conversion with each item's gain.
 enum TLoudnessPass { lpNone, lpMeasure, lpApply };
 
-// How one job of a run ended.
-enum TJobOutcome { joConverted, joFailed, joStopped };
+// How one job of a run ended; joSkipped for an item whose output existed and was kept
+// (it had no job).
+enum TJobOutcome { joConverted, joFailed, joStopped, joSkipped };
 
 // What a whole run (both phases of a join or a mix) came to.
 struct TRunSummary {
     int Converted = 0; // jobs of the last phase that finished
     int Failed = 0; // items and jobs that failed in any phase
+    int Skipped = 0; // items whose output existed and was kept
     bool Stopped = false;
     QString OutputFolder;
 };
@@ -112,10 +114,12 @@ public:
     // joined items meet without an encoder's padding between them.
     QString IntermediateFile(int AItem) const;
     // The combined outputs: the last item's title and profile for a join, the first
-    // item's for a mix. Never a source file of the list.
-    QString JoinOutputFile() const;
-    QString MixOutputFile() const;
-    // Item k's output in a plain run, its intermediate file in a first phase.
+    // item's for a mix. Never a source file of the list, nor, unless the user chose to
+    // replace, a file already there. Named when the second phase begins.
+    const QString& JoinOutputFile() const { return FCombinedOutput; }
+    const QString& MixOutputFile() const { return FCombinedOutput; }
+    // Item k's output in a plain run (the kept file of a skipped item), its
+    // intermediate file in a first phase.
     const QString& TargetOf(int AItem) const { return FTargets[static_cast<size_t>(AItem)]; }
     TFFEncoder& Encoder() { return FEncoder; }
     TRunHost& Host() { return FHost; }
@@ -140,6 +144,8 @@ public:
     // A set-up step failed: APrefix + the encoder's last error is logged, and shown with
     // AMark unless this set-up has shown one already.
     void SetUpFailed(const QString& APrefix, const QString& AMark);
+    // A set-up step failed with AText: logged, and shown as SetUpFailed shows it.
+    void ReportSetUpError(const QString& AText, const QString& AMark);
 
 signals:
     // A phase's jobs were started.
@@ -183,6 +189,8 @@ private:
     bool ChooseOutputFolder();
     void BeginPhase(TRunKind AKind);
     void AssignTargets();
+    void NameCombinedOutput();
+    void SkipItem(int AItem);
     bool MakeIntermediateFolder();
     bool SetUpItemJobs();
     bool SetUpItemJob(int AItem);
@@ -212,6 +220,9 @@ private:
     // Item k's output in a plain run (distinct within the run), its intermediate file
     // in a first phase.
     std::vector<QString> FTargets;
+    // Items whose output exists and is kept.
+    std::vector<bool> FSkips;
+    QString FCombinedOutput;
     // Meters on the outputs and the ReplayGain values they give.
     TRunLoudness FLoudness;
     TLoudnessPass FLoudnessPass = lpNone;
@@ -233,5 +244,6 @@ private:
     QString FSetUpError;
     // Over both phases of a run.
     int FFailed = 0;
+    int FSkipped = 0;
     bool FStopped = false;
 };

@@ -252,7 +252,8 @@ void TConversionRun::ShutDownComputer()
 
 void TConversionRun::FinishWithoutJobs()
 {
-    LogOutcome(false, FHost.Options());
+    // Every output was there already: a run again over a converted library.
+    LogOutcome(FFailed == 0 && FSkipped > 0, FHost.Options());
     Finish();
 }
 
@@ -269,6 +270,7 @@ void TConversionRun::Finish()
     summary.Converted
         = static_cast<int>(std::count(FOutcomes.begin(), FOutcomes.end(), joConverted));
     summary.Failed = FFailed;
+    summary.Skipped = FSkipped;
     summary.Stopped = FStopped;
     summary.OutputFolder = FOutputFolder;
     emit RunFinished(summary);

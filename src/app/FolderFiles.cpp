@@ -2,6 +2,9 @@
 
 #include "app/LocalFileName.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,4 +55,14 @@ QStringList MatchingFilesUnder(const QString& folder, const QStringList& masks)
     }
     files.sort();
     return files;
+}
+
+QString RelativeFolderOf(const QString& file, const QString& base)
+{
+    const QString folder
+        = QDir(QDir::cleanPath(base)).relativeFilePath(QFileInfo(file).absolutePath());
+    if (folder == QLatin1String(".") || folder == QLatin1String("..")
+        || folder.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(folder))
+        return {};
+    return folder;
 }

@@ -27,6 +27,7 @@ void CombineItems(TMediaList& AList, const QString& ATitle)
     const int profile = AList[AList.size() - 1].ProfileInd;
     for (TAudioFile& item : AList) {
         item.DestinationTitle = ATitle;
+        item.Renamed = true;
         item.ProfileInd = profile;
     }
     // The profile may have changed, and with it the estimates.
@@ -35,8 +36,10 @@ void CombineItems(TMediaList& AList, const QString& ATitle)
 
 void RestoreTitles(TMediaList& AList)
 {
-    for (TAudioFile& item : AList)
+    for (TAudioFile& item : AList) {
         item.DestinationTitle = DestinationTitleOf(item.SourceTitleExt);
+        item.Renamed = false;
+    }
     AList.ItemsChanged();
 }
 

@@ -36,16 +36,21 @@ TMediaAdder::~TMediaAdder()
         ServeMainThreadCalls();
 }
 
-void TMediaAdder::Add(const QStringList& paths)
+void TMediaAdder::Add(const QStringList& paths, const QString& base)
 {
     for (const QString& path : paths) {
         const int64_t sequence = FNextSequence++;
         ++FPending;
-        FPool.start([this, sequence, path, probe = FProbe, split = FSplitEmbeddedSheets,
+        FPool.start([this, sequence, path, base, probe = FProbe, split = FSplitEmbeddedSheets,
                         cancelled = FCancelled] {
             if (cancelled->load())
                 return;
             std::vector<TProbedFile> entries = ProbeListEntries(path, probe, split);
+            if (!base.isEmpty()) {
+                const QString folder = RelativeFolderOf(path, base);
+                for (TProbedFile& entry : entries)
+                    entry.Item.Folder = folder;
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, sequence, cancelled, entries = std::move(entries)]() mutable {
@@ -86,7 +91,7 @@ void TMediaAdder::Cancel()
 
 void TMediaAdder::FolderFound(const QString& folder, const QStringList& files)
 {
-    Add(files);
+    Add(files, folder);
     --FPending;
     emit FolderScanned(folder, static_cast<int>(files.size()));
     if (FPending == 0)

@@ -28,12 +28,13 @@ public:
     // the workers' hand-overs to this thread meanwhile.
     ~TMediaAdder() override;
 
-    // Queues files to be probed, in this order. A CUE sheet, and a file with a sheet in
-    // its tags while embedded sheets are split, is handed back as one file per track.
-    void Add(const QStringList& paths);
+    // Queues files to be probed, in this order. Files found under `base` remember their
+    // folder below it. A CUE sheet, and a file with a sheet in its tags while embedded
+    // sheets are split, is handed back as one file per track.
+    void Add(const QStringList& paths, const QString& base = {});
     // Finds the files under a folder that match `masks` (on a worker) and queues them
-    // in path order, leaving out the audio files that a sheet among them names;
-    // FolderScanned tells how many there were.
+    // in path order, each remembering its folder below `folder` and leaving out the
+    // audio files that a sheet among them names; FolderScanned tells how many there were.
     void AddFolder(const QString& folder, const QStringList& masks);
     // Drops every file and folder not yet handed back; probes under way finish on
     // their own and their results are thrown away. Finished is not raised.

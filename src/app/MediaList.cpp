@@ -34,7 +34,8 @@ int TMediaList::Add(const TProbedFile& file, int profileIndex, bool joinedOrMixe
     item.SourceTitleExt = ShownFileName(QFileInfo(item.Source).fileName());
     // While joined or mixed every item shares one output title, taken as it stands.
     // A track of an album image comes with its range and its title.
-    if (joinedOrMixed && !FItems.empty())
+    item.Renamed = joinedOrMixed && !FItems.empty();
+    if (item.Renamed)
         item.DestinationTitle = FItems.front().DestinationTitle;
     else if (!item.IsAlbumTrack())
         item.DestinationTitle = DestinationTitleOf(item.SourceTitleExt);
@@ -134,12 +135,19 @@ bool TMediaList::SetDestinationTitle(int index, const QString& text, bool joined
         return false;
     const QString title = text.isEmpty() ? QStringLiteral(" ") : text;
     if (joinedOrMixed) {
-        for (TAudioFile& item : FItems)
+        for (TAudioFile& item : FItems) {
             item.DestinationTitle = title;
+            item.Renamed = true;
+        }
         ItemsChanged();
         return true;
     }
-    FItems[static_cast<size_t>(index)].DestinationTitle = title;
+    TAudioFile& item = FItems[static_cast<size_t>(index)];
+    // Showing an item's name in an edit box writes it back unchanged: that is no rename.
+    if (item.DestinationTitle == title)
+        return true;
+    item.DestinationTitle = title;
+    item.Renamed = true;
     ItemsChanged(index, index);
     return true;
 }

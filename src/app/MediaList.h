@@ -68,7 +68,8 @@ public:
     int MoveDown(int index);
 
     // The "Save as:" rule: an empty text is stored as one blank; while the list is set
-    // to be joined or mixed every item takes the title. A title that
+    // to be joined or mixed every item takes the title. A title that changes marks the
+    // item renamed: it names the output instead of the name pattern. A title that
     // DestinationTitleProblem refuses changes nothing and gives false.
     bool SetDestinationTitle(int index, const QString& text, bool joinedOrMixed);
     // The typed trim range; false, and nothing changes, when end comes before start.

@@ -35,6 +35,17 @@ TMediaListModel::~TMediaListModel()
     FList.SetObserver(nullptr);
 }
 
+void TMediaListModel::SetNaming(const TOutputNaming& naming)
+{
+    const TNamePattern pattern(naming.Pattern);
+    if (!pattern.Error().isEmpty())
+        return;
+    FNaming = naming;
+    FPattern = pattern;
+    if (!FList.empty())
+        emit dataChanged(index(0, colDestination), index(FList.Count() - 1, colDestination));
+}
+
 int TMediaListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : FList.Count();
@@ -59,7 +70,7 @@ QString TMediaListModel::CellText(int row, int column) const
         // A point whatever the user's locale.
         return QLocale::c().toString(item.EstimatedSize, 'f', 2) + QStringLiteral(" MB");
     case colDestination:
-        return item.DestinationTitle;
+        return OutputNameOf(item, FPattern, FNaming);
     case colFormat:
         return FList.FormatExt(row);
     default:

@@ -4,6 +4,7 @@
 // list; changes reach it from the list itself.
 
 #include "app/MediaList.h"
+#include "app/OutputNames.h"
 
 #include <QAbstractTableModel>
 
@@ -23,6 +24,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The destination column shows each output's name below the output folder as
+    // ANaming gives it; a naming whose pattern is not valid is ignored.
+    void SetNaming(const TOutputNaming& naming);
+
     // The text of one cell as the grid shows it.
     QString CellText(int row, int column) const;
 
@@ -34,6 +39,8 @@ public:
 
 private:
     TMediaList& FList;
+    TOutputNaming FNaming;
+    TNamePattern FPattern { FNaming.Pattern };
 };
 
 // The caption of a column of the media list.

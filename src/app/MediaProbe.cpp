@@ -27,10 +27,12 @@ void readTags(TProbedFile& file)
         item.Genre = QString::fromStdString(tags.Genre());
         item.Year = numberText(tags.Year());
         item.Track = numberText(tags.Track());
+        item.AlbumArtist = QString::fromStdString(tags.AlbumArtist());
+        item.Disc = numberText(tags.Disc());
         file.EmbeddedSheet = QString::fromStdString(tags.CueSheet());
     } catch (const std::exception&) {
-        for (QString* text :
-            { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year, &item.Track })
+        for (QString* text : { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year,
+                 &item.Track, &item.AlbumArtist, &item.Disc })
             text->clear();
     }
 }

@@ -12,6 +12,10 @@ namespace {
 const QString kOpenOutputFolder = QStringLiteral("openoutputfolder");
 const QString kShutDownComputer = QStringLiteral("shutdowncomputer");
 const QString kParallelJobs = QStringLiteral("paralleljobs");
+const QString kNamePattern = QStringLiteral("namepattern");
+const QString kKeepStructure = QStringLiteral("keepstructure");
+const QString kSafeNames = QStringLiteral("safenames");
+const QString kIfExists = QStringLiteral("ifexists");
 const QString kReplayGain = QStringLiteral("replaygain");
 const QString kNormalizeLoudness = QStringLiteral("normalizeloudness");
 const QString kSplitEmbeddedSheets = QStringLiteral("splitembeddedsheets");
@@ -28,6 +32,18 @@ int readJobs(QSettings& store, int fallback)
     bool ok = false;
     const int jobs = store.value(kParallelJobs).toString().toInt(&ok);
     return ok && jobs >= 1 && jobs <= TRunOptions::MaxParallelJobs ? jobs : fallback;
+}
+
+TOutputNaming readNaming(QSettings& store)
+{
+    TOutputNaming naming;
+    const QString pattern = store.value(kNamePattern).toString();
+    if (!pattern.isEmpty() && TNamePattern(pattern).Error().isEmpty())
+        naming.Pattern = pattern;
+    naming.KeepStructure = readBool(store, kKeepStructure, naming.KeepStructure);
+    naming.SafeNames = readBool(store, kSafeNames, naming.SafeNames);
+    naming.IfExists = IfExistsFromName(store.value(kIfExists).toString()).value_or(naming.IfExists);
+    return naming;
 }
 
 TReplayGainMode readReplayGain(QSettings& store)
@@ -78,6 +94,7 @@ TRunOptions TRunOptions::Read(QSettings& AStore)
     options.OpenOutputFolder = readBool(AStore, kOpenOutputFolder, options.OpenOutputFolder);
     options.ShutDownComputer = readBool(AStore, kShutDownComputer, options.ShutDownComputer);
     options.ParallelJobs = readJobs(AStore, options.ParallelJobs);
+    options.Naming = readNaming(AStore);
     options.ReplayGain = readReplayGain(AStore);
     options.NormalizeLoudness = readLoudness(AStore);
     options.SplitEmbeddedSheets
@@ -90,6 +107,10 @@ void TRunOptions::Write(QSettings& AStore) const
     AStore.setValue(kOpenOutputFolder, OpenOutputFolder);
     AStore.setValue(kShutDownComputer, ShutDownComputer);
     AStore.setValue(kParallelJobs, ParallelJobs);
+    AStore.setValue(kNamePattern, Naming.Pattern);
+    AStore.setValue(kKeepStructure, Naming.KeepStructure);
+    AStore.setValue(kSafeNames, Naming.SafeNames);
+    AStore.setValue(kIfExists, IfExistsName(Naming.IfExists));
     AStore.setValue(kReplayGain, QString::fromLatin1(ReplayGainModeName(ReplayGain)));
     if (NormalizeLoudness)
         AStore.setValue(kNormalizeLoudness, *NormalizeLoudness);

@@ -1,8 +1,10 @@
 #pragma once
 // What the user chose for conversion runs: the two end-of-run actions, how many
-// jobs run at once, what is done about loudness, and whether an audio file with a
-// CUE sheet in its tags is added as its tracks. Kept in the settings store between
-// sessions.
+// jobs run at once, what is done about loudness, how outputs are named and whether an
+// audio file with a CUE sheet in its tags is added as its tracks. Kept in the settings
+// store between sessions.
+
+#include "app/OutputNames.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ struct TRunOptions {
     // "Normalize loudness to N LUFS": each output scaled to that integrated loudness
     // instead of tagged; none when off.
     std::optional<double> NormalizeLoudness;
+    // "Output names"
+    TOutputNaming Naming;
     // "Split files with an embedded CUE sheet into tracks"
     bool SplitEmbeddedSheets = true;
     // A join of more files than this is refused ("Cannot merge more than 20 files.");

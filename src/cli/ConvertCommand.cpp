@@ -12,6 +12,7 @@
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SheetItems.h"
 #include "app/SheetText.h"
+#include "cli/ConvertInputs.h"
 #include "cli/StopSignals.h"
 #include "media/FFLogger.h"
 
@@ -41,7 +42,9 @@ void printUsage(std::FILE* out)
         "                            [--channels C] [--volume PCT] [--outdir DIR] [-j N]\n"
         "                            [--join | --mix break|repeat|silence] [--tags-from K]\n"
         "                            [--replaygain track|album|off | --normalize LUFS]\n"
-        "                            [--whole] [--encoding ENC] FILE...\n"
+        "                            [--whole] [--encoding ENC] [--pattern TEXT]\n"
+        "                            [--keep-structure] [--if-exists number|replace|skip]\n"
+        "                            [--files-from LIST [--null]] FILE|FOLDER...\n"
         "       quaverly-cli convert --list-profiles\n"
         "\n"
         "Converts each FILE with a profile of the catalogue (default: the first), as the\n"
@@ -58,16 +61,26 @@ void printUsage(std::FILE* out)
         "ReplayGain tags (album: also the gain of each album, by album tag and album\n"
         "artist, or by folder); --normalize scales each output to LUFS integrated\n"
         "loudness (-70 to -5, e.g. -16 or -23), its true peak kept at -1 dBTP or below.\n"
+        "A FOLDER gives its media files and those of its subfolders. --files-from reads\n"
+        "more names from LIST (- for standard input), one a line, or ended by NUL bytes\n"
+        "with --null.\n"
+        "--pattern names the outputs from the files' tags (default {filename}); fields:\n"
+        "{title} {artist} {album} {albumartist} {track} {disc} {year} {genre} {filename}\n"
+        "{folder}, and {track:02} pads; a / makes folders. --keep-structure puts each\n"
+        "output in the folder its file has below the FOLDER given, or below the common\n"
+        "folder of the files given. --if-exists decides for an output whose name is\n"
+        "taken: a numbered name beside it (number, the default), replace it, or skip the\n"
+        "file (\"skipped: OUTPUT exists\"; it counts as done).\n"
         "A CUE sheet (.cue) gives one file per track, cut at the track's exact sample and\n"
         "named and tagged after it; so does an audio file with a sheet in its tags unless\n"
         "--whole is given. A track runs from its INDEX 01 to the next track's INDEX 01, so\n"
         "a pregap (INDEX 00) ends the track before it; more than a second of audio before\n"
         "the first track becomes a track 0. A sheet is read in the character encoding\n"
         "found in its text, or in ENC (WINDOWS-1251, SHIFT_JIS, GB18030...) when given.\n"
-        "Exit status 0 when every file was converted, 1 when one failed (the others are\n"
-        "still converted), 2 for a usage error, 128 + the signal's number when stopped\n"
-        "by SIGINT (Ctrl+C: 130), SIGTERM, SIGHUP or SIGPIPE (finished files stay; a\n"
-        "stopped file is not written and an earlier file of its name stays as it was).\n");
+        "Exit status 0 when every file was converted or skipped, 1 when one failed (the\n"
+        "others are still converted), 2 for a usage error, 128 + the signal's number when\n"
+        "stopped by SIGINT (Ctrl+C: 130), SIGTERM, SIGHUP or SIGPIPE (finished files stay;\n"
+        "a stopped file is not written and an earlier file of its name stays as it was).\n");
 }
 
 struct TConvertArgs {
@@ -85,9 +98,14 @@ struct TConvertArgs {
     QByteArray sheetEncoding;
     std::optional<TMixType> mix;
     int tagsFrom = 0;
+    TOutputNaming naming;
+    QString filesFrom;
+    bool nul = false;
     TReplayGainMode replayGain = rgOff;
     std::optional<double> normalize;
     QStringList files;
+    // The files to convert, with folders named and lists read.
+    std::vector<TConvertInput> inputs;
 };
 
 std::optional<TMixType> mixTypeOf(const std::string& AName)
@@ -111,6 +129,20 @@ int toNumber(const std::string& AText, int AMin)
         return AMin - 1;
     }
     return used == AText.size() ? value : AMin - 1;
+}
+
+// The switch an option without a value turns on; null for other words.
+bool* flagOf(const std::string& AWord, TConvertArgs& AConvert)
+{
+    if (AWord == "--list-profiles")
+        return &AConvert.listProfiles;
+    if (AWord == "--join")
+        return &AConvert.join;
+    if (AWord == "--keep-structure")
+        return &AConvert.naming.KeepStructure;
+    if (AWord == "--null")
+        return &AConvert.nul;
+    return nullptr;
 }
 
 bool parseReplayGain(const std::string& AValue, TConvertArgs& AConvert)
@@ -152,8 +184,8 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
                 AConvert.files << QString::fromStdString(AArgs[f]);
             break;
         }
-        if (word == "--list-profiles" || word == "--join") {
-            (word == "--join" ? AConvert.join : AConvert.listProfiles) = true;
+        if (bool* flag = flagOf(word, AConvert)) {
+            *flag = true;
             continue;
         }
         if (word == "--whole") {
@@ -181,6 +213,23 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             AConvert.channels = text;
         } else if (word == "--outdir") {
             AConvert.outdir = text;
+        } else if (word == "--files-from") {
+            AConvert.filesFrom = text;
+        } else if (word == "--pattern") {
+            AConvert.naming.Pattern = text;
+            if (const TNamePattern pattern(text); !pattern.Error().isEmpty()) {
+                std::fprintf(
+                    stderr, "quaverly-cli convert: --pattern: %s\n", qPrintable(pattern.Error()));
+                return false;
+            }
+        } else if (word == "--if-exists") {
+            const auto policy = IfExistsFromName(text);
+            if (!policy) {
+                std::fprintf(
+                    stderr, "quaverly-cli convert: --if-exists needs number, replace or skip\n");
+                return false;
+            }
+            AConvert.naming.IfExists = *policy;
         } else if (word == "--encoding") {
             if (!IsKnownEncoding(text.toLatin1())) {
                 std::fprintf(stderr, "quaverly-cli convert: unknown encoding %s\n", value.c_str());
@@ -211,7 +260,7 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             return false;
         }
     }
-    if (!AConvert.listProfiles && AConvert.files.isEmpty()) {
+    if (!AConvert.listProfiles && AConvert.files.isEmpty() && AConvert.filesFrom.isEmpty()) {
         std::fprintf(stderr, "quaverly-cli convert: FILE is missing\n");
         return false;
     }
@@ -225,11 +274,31 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
         return false;
     }
     if (AConvert.tagsFrom > 0
-        && (!(AConvert.join || AConvert.mix) || AConvert.tagsFrom > AConvert.files.size())) {
+        && (!(AConvert.join || AConvert.mix) || AConvert.tagsFrom > AConvert.files.size()
+            || !AConvert.filesFrom.isEmpty())) {
         std::fprintf(stderr,
             "quaverly-cli convert: --tags-from needs --join or --mix and one of the files\n");
         return false;
     }
+    return true;
+}
+
+// The files of the command line, of its folders and of its list; false with a message
+// when the list cannot be read.
+bool gatherInputs(TConvertArgs& AConvert)
+{
+    QStringList names = AConvert.files;
+    if (!AConvert.filesFrom.isEmpty()) {
+        QString error;
+        const std::optional<QStringList> listed
+            = ReadFileList(AConvert.filesFrom, AConvert.nul, error);
+        if (!listed) {
+            std::fprintf(stderr, "quaverly-cli convert: --files-from: %s\n", qPrintable(error));
+            return false;
+        }
+        names << *listed;
+    }
+    AConvert.inputs = ExpandInputs(names);
     return true;
 }
 
@@ -295,6 +364,7 @@ public:
         , FJobs(AConvert.jobs)
         , FReplayGain(AConvert.replayGain)
         , FNormalize(AConvert.normalize)
+        , FNaming(AConvert.naming)
         , FTerminal(isatty(fileno(stderr)))
     {
     }
@@ -313,6 +383,7 @@ public:
         options.ParallelJobs = FJobs;
         options.ReplayGain = FReplayGain;
         options.NormalizeLoudness = FNormalize;
+        options.Naming = FNaming;
         // The engine joins any number of files.
         options.MaxJoinedFiles = 0;
         return options;
@@ -343,6 +414,7 @@ private:
     int FJobs;
     TReplayGainMode FReplayGain;
     std::optional<double> FNormalize;
+    TOutputNaming FNaming;
     bool FTerminal;
 };
 
@@ -351,8 +423,8 @@ private:
 int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
 {
     QStringList paths;
-    for (const QString& file : AConvert.files)
-        paths << QFileInfo(file).absoluteFilePath();
+    for (const TConvertInput& input : AConvert.inputs)
+        paths << input.Path;
     const bool split = AConvert.splitEmbedded;
     const auto probed = ProbeInParallel<std::vector<TProbedFile>>(paths, AConvert.jobs,
         [split](const QString& APath) { return ProbeListEntries(APath, ProbeMediaFile, split); });
@@ -361,12 +433,13 @@ int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
         for (const TProbedFile& entry : probed[i]) {
             if (!entry.Loaded) {
                 ++refused;
-                std::printf("failed: %s: %s\n",
-                    qPrintable(AConvert.files[static_cast<qsizetype>(i)]),
+                std::printf("failed: %s: %s\n", qPrintable(paths[static_cast<qsizetype>(i)]),
                     qPrintable(entry.ErrorText));
                 continue;
             }
-            AList[static_cast<size_t>(AList.Add(entry, AProfile, false))].Volume = AConvert.volume;
+            TAudioFile& item = AList[static_cast<size_t>(AList.Add(entry, AProfile, false))];
+            item.Volume = AConvert.volume;
+            item.Folder = AConvert.inputs[i].Folder;
         }
     }
     std::fflush(stdout);
@@ -412,6 +485,8 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
                     qPrintable(source));
             else if (AOutcome == joConverted)
                 std::printf("done: %s -> %s\n", qPrintable(source), qPrintable(output));
+            else if (AOutcome == joSkipped)
+                std::printf("skipped: %s exists\n", qPrintable(output));
             else if (AOutcome == joFailed)
                 std::printf("failed: %s: %s\n", qPrintable(source), qPrintable(AMessage));
             else
@@ -459,6 +534,8 @@ int runConvert(const CommandArgs& args)
         printProfiles(profiles);
         return 0;
     }
+    if (!gatherInputs(options))
+        return exitUsage;
     const int profile = findProfile(profiles, options.profile);
     if (profile < 0 || !configureProfile(profiles[static_cast<size_t>(profile)], options))
         return exitUsage;
@@ -508,10 +585,12 @@ int runConvert(const CommandArgs& args)
     const TRunSummary summary = list.empty() || interrupted() ? TRunSummary {} : convert(run, host);
 
     std::printf("%d converted, %d failed", summary.Converted, summary.Failed + refused);
+    if (summary.Skipped > 0)
+        std::printf(", %d skipped", summary.Skipped);
     if (summary.Stopped)
         std::printf(", stopped");
     std::printf("\n");
     if (interrupted())
         return TStopSignals::ExitStatus();
-    return summary.Failed + refused > 0 || summary.Converted == 0 ? 1 : 0;
+    return summary.Failed + refused > 0 || summary.Converted + summary.Skipped == 0 ? 1 : 0;
 }

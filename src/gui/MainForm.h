@@ -323,6 +323,9 @@ public:
     // Loudness (MainFormLoudness.cpp): ReplayGain tags, or normalising instead.
     QMenu* ReplayGain1 = nullptr;
     QAction* NormalizeLoudness1 = nullptr;
+    // Opens the "Output names" dialog, whose choices name the outputs and the grid's
+    // Destination File column.
+    QAction* OutputNames1 = nullptr;
     // Announces a run that ends while the window is in the background; outlives the run.
     std::unique_ptr<TDesktopNotifier> Notifier;
     // Ends before the encoder: a run stops its jobs when it goes.
@@ -341,6 +344,7 @@ private:
     void BuildOptionsMenu();
     void BuildLoudnessMenu(QMenu* AMenu);
     void NormalizeLoudness1Click(bool AChecked);
+    void OutputNamesClick();
 
     // Join and mix (MainFormJoinMix.cpp).
 public:

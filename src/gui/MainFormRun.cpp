@@ -4,10 +4,12 @@
 
 #include "app/DesktopNotifier.h"
 #include "app/EventsLog.h"
+#include "app/MediaListModel.h"
 #include "app/TimeText.h"
 #include "gui/ConvForm.h"
 #include "gui/ErrorReport.h"
 #include "gui/Forms.h"
+#include "gui/OutputNamesForm.h"
 #include "gui/RunNotification.h"
 
 #include <QAction>
@@ -186,6 +188,10 @@ void TMainForm::BuildOptionsMenu()
     for (QAction* entry : { OpenOutputWhenDone1, ShutDownWhenDone1, SplitEmbeddedSheets1 })
         entry->setCheckable(true);
     BuildLoudnessMenu(options);
+    options->addSeparator();
+    OutputNames1 = options->addAction(QStringLiteral("Output names"));
+    connect(OutputNames1, &QAction::triggered, this, &TMainForm::OutputNamesClick);
+    ListModel->SetNaming(StoredRunOptions().Naming);
 
     // The store holds the options; the conversion window changes them too.
     connect(options, &QMenu::aboutToShow, this, [this, jobs] {
@@ -212,4 +218,20 @@ void TMainForm::BuildOptionsMenu()
         ChangeStoredRunOptions(
             [AEntry](TRunOptions& AOptions) { AOptions.ParallelJobs = AEntry->data().toInt(); });
     });
+}
+
+void TMainForm::OutputNamesClick()
+{
+    const int item = SelectedItem();
+    const bool listed = State.AudioFiles.IsIndex(item);
+    auto* dialog = new TOutputNamesForm(StoredRunOptions().Naming,
+        listed ? State.AudioFiles[static_cast<size_t>(item)] : TOutputNamesForm::SampleItem(),
+        listed ? State.AudioFiles.FormatExt(item) : QStringLiteral(".mp3"), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const TOutputNaming naming = dialog->Naming();
+        ChangeStoredRunOptions([&naming](TRunOptions& AOptions) { AOptions.Naming = naming; });
+        ListModel->SetNaming(naming);
+    });
+    dialog->open();
 }

@@ -8,7 +8,6 @@
 #include <taglib/tpropertymap.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -16,9 +15,6 @@
 #include <optional>
 
 namespace {
-
-constexpr std::array<std::string_view, 6> HandledExtensions { ".mp3", ".wma", ".m4a", ".flac",
-    ".wv", ".ogg" };
 
 std::string LowerExtension(const std::string& AFileName)
 {
@@ -68,13 +64,32 @@ std::optional<unsigned int> ParseNumber(const std::string& AText)
     return value;
 }
 
+// The first value of a property, empty when the file has none.
+std::string FirstValue(const TagLib::PropertyMap& AProperties, const char* AKey)
+{
+    const auto found = AProperties.find(AKey);
+    return found == AProperties.end() || found->second.isEmpty() ? std::string()
+                                                                 : ToUtf8(found->second.front());
+}
+
+// "2024" of "2024-05-01", "3" of "3/12"; "0" without a number.
+std::string LeadingNumber(const std::string& AText)
+{
+    const auto end = std::find_if(
+        AText.begin(), AText.end(), [](unsigned char c) { return c < '0' || c > '9'; });
+    const std::string digits(AText.begin(), end);
+    return digits.empty() ? "0" : std::to_string(ParseNumber(digits).value_or(0));
+}
+
 } // namespace
 
 // Vorbis comments have fields of their own for the totals; the other formats write
 // "number/total" into the number's field.
 void TTagEditor::SaveFurtherFields(TagLib::File& AFile) const
 {
-    if (FAlbumArtist.empty() && FComposer.empty() && FDisc.empty() && FTrackTotal.empty())
+    const bool albumArtist = !FAlbumArtist.empty() && FAlbumArtist != FReadAlbumArtist;
+    const bool disc = !FDisc.empty() && FDisc != FReadDisc;
+    if (!albumArtist && FComposer.empty() && !disc && FTrackTotal.empty())
         return;
     const std::string ext = LowerExtension(FFileName);
     const bool vorbisComments = ext == ".flac" || ext == ".ogg";
@@ -83,9 +98,11 @@ void TTagEditor::SaveFurtherFields(TagLib::File& AFile) const
         if (!AValue.empty())
             fields.replace(AKey, TagLib::StringList(FromUtf8(AValue)));
     };
-    put("ALBUMARTIST", FAlbumArtist);
+    if (albumArtist)
+        put("ALBUMARTIST", FAlbumArtist);
     put("COMPOSER", FComposer);
-    put("DISCNUMBER", FDisc);
+    if (disc)
+        put("DISCNUMBER", FDisc);
     if (vorbisComments)
         put("TRACKTOTAL", FTrackTotal);
     else if (const auto track = ParseNumber(FTrack); track && !FTrackTotal.empty())
@@ -93,11 +110,27 @@ void TTagEditor::SaveFurtherFields(TagLib::File& AFile) const
     AFile.setProperties(fields);
 }
 
-bool TTagEditor::IsHandledType(const std::string& AFileName)
+void TTagEditor::ReadProperties(const TagLib::PropertyMap& AProperties)
 {
-    const std::string ext = LowerExtension(AFileName);
-    return std::find(HandledExtensions.begin(), HandledExtensions.end(), ext)
-        != HandledExtensions.end();
+    // Some types keep two tags and show one through the basic interface (a WAV file's
+    // ID3v2 tag, not its RIFF INFO chunk): a field empty there comes from the file's
+    // properties, which every tag of the file gives.
+    for (auto [text, key] : { std::pair { &FTitle, "TITLE" }, { &FArtist, "ARTIST" },
+             { &FAlbum, "ALBUM" }, { &FGenre, "GENRE" } })
+        if (text->empty())
+            *text = FirstValue(AProperties, key);
+    if (FYear == "0")
+        FYear = LeadingNumber(FirstValue(AProperties, "DATE"));
+    if (FTrack == "0")
+        FTrack = LeadingNumber(FirstValue(AProperties, "TRACKNUMBER"));
+    FAlbumArtist = FirstValue(AProperties, "ALBUMARTIST");
+    FDisc = LeadingNumber(FirstValue(AProperties, "DISCNUMBER"));
+    if (FDisc == "0")
+        FDisc.clear();
+    FReadAlbumArtist = FAlbumArtist;
+    FReadDisc = FDisc;
+    if (const TagLib::StringList sheet = AProperties["CUESHEET"]; !sheet.isEmpty())
+        FCueSheet = ToUtf8(sheet.front());
 }
 
 bool TTagEditor::CanSave(const std::string& AFileName)
@@ -114,6 +147,12 @@ void TTagEditor::ClearResults()
     FYear.clear();
     FTrack.clear();
     FCueSheet.clear();
+    FAlbumArtist.clear();
+    FComposer.clear();
+    FDisc.clear();
+    FTrackTotal.clear();
+    FReadAlbumArtist.clear();
+    FReadDisc.clear();
     FDuration = 0;
     FBitrate = 0;
     FValid = false;
@@ -123,7 +162,7 @@ void TTagEditor::SetFileName(const std::string& AFileName)
 {
     FFileName = AFileName;
     ClearResults();
-    if (FFileName.empty() || !IsHandledType(FFileName))
+    if (FFileName.empty())
         return;
     const auto file = OpenTagged(FFileName, true);
     if (!file)
@@ -136,9 +175,7 @@ void TTagEditor::SetFileName(const std::string& AFileName)
     FGenre = ToUtf8(tag->genre());
     FYear = std::to_string(tag->year());
     FTrack = std::to_string(tag->track());
-    if (const TagLib::StringList sheet = file->Ref().file()->properties()["CUESHEET"];
-        !sheet.isEmpty())
-        FCueSheet = ToUtf8(sheet.front());
+    ReadProperties(file->Ref().file()->properties());
     if (const TagLib::AudioProperties* props = file->Ref().audioProperties()) {
         FDuration = static_cast<uint32_t>(std::max(props->lengthInSeconds(), 0));
         FBitrate = static_cast<uint32_t>(std::max(props->bitrate(), 0));

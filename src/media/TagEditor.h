@@ -5,6 +5,7 @@
 
 namespace TagLib {
 class File;
+class PropertyMap;
 }
 
 // Reads and writes the descriptive tags (title, artist, album, genre, year, track) of an
@@ -14,8 +15,9 @@ class File;
 class TTagEditor {
 public:
     const std::string& FileName() const { return FFileName; }
-    // Remembers the name and reads the file's tags and audio properties. A file of an
-    // unhandled type or one that TagLib cannot read leaves Valid false and the texts empty.
+    // Remembers the name and reads the file's tags and audio properties, of any type
+    // TagLib reads (told by extension or by content). A file that TagLib cannot read
+    // leaves Valid false and the texts empty.
     void SetFileName(const std::string& AFileName);
 
     const std::string& Title() const { return FTitle; }
@@ -24,6 +26,9 @@ public:
     const std::string& Genre() const { return FGenre; }
     const std::string& Year() const { return FYear; }
     const std::string& Track() const { return FTrack; }
+    // The album artist and the disc number ("1" of "1/2") as read, empty when absent.
+    const std::string& AlbumArtist() const { return FAlbumArtist; }
+    const std::string& Disc() const { return FDisc; }
     void SetTitle(const std::string& AValue) { FTitle = AValue; }
     void SetAlbum(const std::string& AValue) { FAlbum = AValue; }
     void SetArtist(const std::string& AValue) { FArtist = AValue; }
@@ -33,7 +38,8 @@ public:
     // A CUE sheet kept in the file's tags (a CUESHEET field), as read.
     const std::string& CueSheet() const { return FCueSheet; }
     // Album artist, composer, disc number and number of tracks, which Save writes only
-    // when they are not empty, in each format's own fields.
+    // when they are not empty (and, for the album artist and the disc, not as read), in
+    // each format's own fields.
     void SetAlbumArtist(const std::string& AValue) { FAlbumArtist = AValue; }
     void SetComposer(const std::string& AValue) { FComposer = AValue; }
     void SetDisc(const std::string& AValue) { FDisc = AValue; }
@@ -49,13 +55,12 @@ public:
     uint32_t Duration() const { return FDuration; }
     uint32_t Bitrate() const { return FBitrate; }
 
-    // True when the extension, compared in lower case, is one of the tagged file types.
-    static bool IsHandledType(const std::string& AFileName);
     // False for the types whose tags Save leaves alone (WMA).
     static bool CanSave(const std::string& AFileName);
 
 private:
     void ClearResults();
+    void ReadProperties(const TagLib::PropertyMap& AProperties);
     void SaveFurtherFields(TagLib::File& AFile) const;
 
     std::string FFileName;
@@ -70,6 +75,10 @@ private:
     std::string FComposer;
     std::string FDisc;
     std::string FTrackTotal;
+    // The album artist and disc number as read: Save does not write them back, so a
+    // "1/2" the file holds is not cut to "1".
+    std::string FReadAlbumArtist;
+    std::string FReadDisc;
     uint32_t FDuration = 0;
     uint32_t FBitrate = 0;
     bool FValid = false;

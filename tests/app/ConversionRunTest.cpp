@@ -1,6 +1,5 @@
 #include "RunFixture.h"
 
-#include "app/OutputNames.h"
 #include "media/CoverPicture.h"
 
 #include <functional>
@@ -86,23 +85,6 @@ TEST(ConversionRunNumbers, VolumeNumberAndProgress)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunProgress(c.shares), c.percent);
-}
-
-TEST(ConversionRunNumbers, OutputNamesAreDistinctAndNeverASource)
-{
-    testsupport::TempDir dir;
-    testsupport::writeFile(dir / "song.mp3", "x");
-    TAudioFiles items(1);
-    items[0].Source = Q(dir / "song.mp3");
-    TTakenNames taken(items);
-    const QString folder = Q(dir.path());
-    EXPECT_EQ(taken.Claim(folder, "song", ".mp3"), folder + "/song (2).mp3");
-    EXPECT_EQ(taken.Claim(folder, "song", ".ogg"), folder + "/song.ogg");
-    EXPECT_EQ(taken.Claim(folder, "song", ".ogg"), folder + "/song (2).ogg");
-    EXPECT_EQ(taken.Claim(folder + "/.", "song", ".ogg"), folder + "/./song (3).ogg");
-    // The source spelled another way is still taken.
-    const QString other = folder + "/../" + Q(dir.path().filename());
-    EXPECT_EQ(taken.Claim(other, "song", ".mp3"), other + "/song (3).mp3");
 }
 
 using ConversionRunTest = RunFixture;
@@ -385,6 +367,33 @@ TEST_F(ConversionRunTest, TagsAndTheSourceCoverReachEveryOutputFormat)
         runProgram({ "gst-discoverer-1.0", "-v", out.string() }, &discovered);
         EXPECT_NE(discovered.find("title: Tïtle ünïcode"), std::string::npos) << discovered;
         EXPECT_NE(discovered.find("image: buffer of 69 bytes"), std::string::npos) << discovered;
+    }
+}
+
+// The item's empty texts leave what the conversion copied from the source; a text the
+// user gave replaces it.
+TEST_F(ConversionRunTest, EmptyItemTextsKeepTheSourcesTags)
+{
+    makeTone(Dir / "tone.wav", 0.5, 44100, 2, { "-b", "16" });
+    std::string out;
+    ASSERT_EQ(
+        runProgram({ "opusenc", "--quiet", "--title", "Öpus title", "--artist", "Band", "--album",
+                       "Record", (Dir / "tone.wav").string(), (Dir / "source.opus").string() },
+            &out),
+        0)
+        << out;
+    for (const QString ext : { ".mp3", ".ogg", ".flac" })
+        AddItem(Dir / "source.opus", 0.5, ext).Artist = "New artist";
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(Summary->Converted, 3);
+    for (const char* ext : { ".mp3", ".ogg", ".flac" }) {
+        const fs::path file = Dir / "out" / (std::string("source") + ext);
+        SCOPED_TRACE(file.string());
+        TagLib::FileRef ref(file.c_str());
+        ASSERT_FALSE(ref.isNull());
+        EXPECT_EQ(ref.tag()->title().to8Bit(true), "Öpus title");
+        EXPECT_EQ(ref.tag()->album().to8Bit(true), "Record");
+        EXPECT_EQ(ref.tag()->artist().to8Bit(true), "New artist");
     }
 }
 

@@ -133,6 +133,8 @@ protected:
     std::vector<int16_t> Mix(TMixType AType)
     {
         Phases.SetMixType(AType);
+        // An earlier mix's file would give this one a numbered name.
+        fs::remove(Dir / "out" / "Mixed Music.wav");
         EXPECT_TRUE(RunToEnd());
         EXPECT_FALSE(MixNow);
         EXPECT_FALSE(IntermediatesLeft());

@@ -130,12 +130,14 @@ protected:
         return 0;
     }
 
-    // An untrimmed item of ASeconds on the profile for AExt, named after its file.
+    // An untrimmed item of ASeconds on the profile for AExt, named after its file by its
+    // DestinationTitle, as a name the user typed (a test may change it).
     TAudioFile& AddItem(const fs::path& ASource, double ASeconds, const QString& AExt = ".mp3")
     {
         TAudioFile& item = Host.Items.emplace_back();
         item.Source = Q(ASource);
         item.DestinationTitle = Q(ASource.stem());
+        item.Renamed = true;
         item.TimeEnd = static_cast<int64_t>(ASeconds * 1e6);
         item.TrimmedLength = item.TimeEnd;
         item.ProfileInd = ProfileFor(AExt);

@@ -50,6 +50,8 @@ TEST(TagsCommand, ReportsFilesItCannotHandleAndGoesOn)
     const fs::path mp3 = makeMp3(dir, "good.mp3");
     const fs::path wav = dir / "tone.wav";
     const fs::path wma = dir / "clip.wma";
+    const fs::path garbage = dir / "garbage.flac";
+    testsupport::writeFile(garbage, std::string(3000, 'x'));
     std::string made;
     ASSERT_EQ(runProgram({ "gst-launch-1.0", "-q", "filesrc", "location=" + wav.string(), "!",
                              "wavparse", "!", "audioconvert", "!", "avenc_wmav2", "!", "avmux_asf",
@@ -63,7 +65,7 @@ TEST(TagsCommand, ReportsFilesItCannotHandleAndGoesOn)
         const char* expected;
     };
     const Case cases[] = {
-        { { wav.string(), mp3.string() }, 1, "tone.wav: no readable tags" },
+        { { garbage.string(), mp3.string() }, 1, "garbage.flac: no readable tags" },
         { { (dir / "missing.ogg").string() }, 1, "missing.ogg: no readable tags" },
         { { "--genre", "Pop", wma.string() }, 1,
             "clip.wma: tags of this file type are not written" },
@@ -77,7 +79,7 @@ TEST(TagsCommand, ReportsFilesItCannotHandleAndGoesOn)
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.expected << "\n" << out;
     }
     std::string out;
-    runTags({ wav.string(), mp3.string() }, &out);
+    runTags({ garbage.string(), mp3.string() }, &out);
     EXPECT_NE(out.find("Artist: Band"), std::string::npos) << out;
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <taglib/infotag.h>
+#include <taglib/wavfile.h>
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -188,15 +191,13 @@ TEST(TagEditor, EmptyTextsClearTheirFieldsAndMissingNumbersReadAsZero)
     expectTags(readTags(file), { "", "", "", "", "0", "0" });
 }
 
-TEST(TagEditor, UnhandledOrUnreadableFilesAreNotValidAndNotTouched)
+TEST(TagEditor, UnreadableFilesAreNotValidAndNotTouched)
 {
     testsupport::TempDir dir;
-    const fs::path wav = dir / "tone.wav";
-    testsupport::makeTone(wav, 1.0);
     const fs::path garbage = dir / "garbage.flac";
     testsupport::writeFile(garbage, std::string(5000, 'x'));
 
-    for (const fs::path& file : { wav, garbage, dir / "missing.ogg" }) {
+    for (const fs::path& file : { garbage, dir / "missing.ogg", dir / "notes.txt" }) {
         TTagEditor editor;
         editor.SetTitle("stale");
         editor.SetFileName(file.string());
@@ -221,8 +222,53 @@ TEST(TagEditor, ExtensionIsComparedInLowerCase)
     makeAudio(dir / "loud.mp3", { "--tt", "Loud" });
     fs::rename(dir / "loud.mp3", file);
     EXPECT_EQ(readTags(file).title, "Loud");
-    EXPECT_FALSE(TTagEditor::IsHandledType("a.wav"));
-    EXPECT_TRUE(TTagEditor::IsHandledType("a.Wv"));
+}
+
+// Files of more types than the six that are written here, tagged by other programs (a
+// WAV file by TagLib itself, in its RIFF INFO chunk only), and a name whose extension
+// says nothing: TagLib tells the type by the content.
+TEST(TagEditor, ReadsTheTagsOfEveryTypeTagLibReads)
+{
+    testsupport::TempDir dir;
+    const fs::path wav = dir / "tone.wav";
+    testsupport::makeTone(wav, 1.0, 44100, 2, { "-b", "16" });
+    const fs::path info = dir / "info.wav";
+    fs::copy_file(wav, info);
+    {
+        TagLib::RIFF::WAV::File file(info.c_str());
+        file.InfoTag()->setTitle(TagLib::String("Wäve", TagLib::String::UTF8));
+        file.InfoTag()->setArtist("Artist");
+        file.InfoTag()->setAlbum("Album");
+        ASSERT_TRUE(file.save(TagLib::RIFF::WAV::File::Info));
+    }
+    const std::vector<std::string> tags { "-T", "TITLE=Wäve", "-T", "ARTIST=Artist", "-T",
+        "ALBUM=Album", "-T", "ALBUMARTIST=Band", "-T", "DISCNUMBER=2/3" };
+    std::vector<std::string> oga
+        = { "flac", "--silent", "--ogg", "-o", (dir / "ogg.oga").string() };
+    oga.insert(oga.end(), tags.begin(), tags.end());
+    oga.push_back(wav.string());
+    std::string out;
+    ASSERT_EQ(runProgram(oga, &out), 0) << out;
+    ASSERT_EQ(runProgram({ "opusenc", "--quiet", "--title", "Wäve", "--artist", "Artist", "--album",
+                             "Album", "--comment", "ALBUMARTIST=Band", "--comment", "DISCNUMBER=2",
+                             wav.string(), (dir / "opus.opus").string() },
+                  &out),
+        0)
+        << out;
+    fs::copy_file(dir / "opus.opus", dir / "opus-named.bin");
+
+    for (const char* name : { "info.wav", "ogg.oga", "opus.opus", "opus-named.bin" }) {
+        SCOPED_TRACE(name);
+        TTagEditor editor;
+        editor.SetFileName((dir / name).string());
+        ASSERT_TRUE(editor.Valid());
+        EXPECT_EQ(editor.Title(), "Wäve");
+        EXPECT_EQ(editor.Artist(), "Artist");
+        EXPECT_EQ(editor.Album(), "Album");
+        const bool riff = std::string(name) == "info.wav";
+        EXPECT_EQ(editor.AlbumArtist(), riff ? "" : "Band");
+        EXPECT_EQ(editor.Disc(), riff ? "" : "2");
+    }
 }
 
 TEST(TagEditor, SaveLeavesWmaFilesAlone)

@@ -1,0 +1,71 @@
+#include "cli/ConvertInputs.h"
+
+#include "app/FolderFiles.h"
+#include "app/OpenDialogFilter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// The deepest folder that holds every one of AFiles.
+QString commonParent(const QStringList& AFiles)
+{
+    QString common;
+    for (const QString& file : AFiles) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (common.isEmpty())
+            common = folder;
+        while (common != folder && !folder.startsWith(common + QLatin1Char('/'))
+            && common != QDir::rootPath())
+            common = QFileInfo(common).absolutePath();
+    }
+    return common;
+}
+
+} // namespace
+
+std::optional<QStringList> ReadFileList(const QString& AListFile, bool ANul, QString& AError)
+{
+    QFile list;
+    const bool opened = AListFile == QLatin1String("-")
+        ? list.open(stdin, QIODevice::ReadOnly)
+        : (list.setFileName(AListFile), list.open(QIODevice::ReadOnly));
+    if (!opened) {
+        AError = QStringLiteral("cannot read %1: %2").arg(AListFile, list.errorString());
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const QByteArray& name : list.readAll().split(ANul ? '\0' : '\n'))
+        if (!name.isEmpty())
+            names << QFile::decodeName(name);
+    return names;
+}
+
+std::vector<TConvertInput> ExpandInputs(const QStringList& ANames)
+{
+    const QStringList masks = SupportedMasks(BuildOpenDialogFilter());
+    std::vector<TConvertInput> inputs;
+    // Files given by themselves, placed below their common parent.
+    std::vector<size_t> loose;
+    QStringList looseFiles;
+    for (const QString& name : ANames) {
+        const QFileInfo info(name);
+        if (!info.isDir()) {
+            loose.push_back(inputs.size());
+            looseFiles << info.absoluteFilePath();
+            inputs.push_back({ info.absoluteFilePath(), QString() });
+            continue;
+        }
+        const QString folder = info.absoluteFilePath();
+        for (const QString& file : MatchingFilesUnder(folder, masks))
+            inputs.push_back({ file, RelativeFolderOf(file, folder) });
+    }
+    const QString common = commonParent(looseFiles);
+    for (const size_t index : loose)
+        inputs[index].Folder = RelativeFolderOf(inputs[index].Path, common);
+    return inputs;
+}
