@@ -33,14 +33,6 @@ lame_pairs() {
   printf '%s\n' "${inputs[@]}" | xargs -P 2 -I{} sh -c 'lame --quiet --noreplaygain -b 128 "$1" "$2/lame/$(basename "$1" .wav).mp3"' _ {} "$work"
 }
 
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 rounds=""
 for _ in $(seq "$runs"); do

@@ -14,14 +14,6 @@ convert() {
   rm -rf "$work/out"
   "$cli" --loglevel error convert --profile "$1" -j 1 --outdir "$work/out" "${@:2}" "$work/long.wav"
 }
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-52s %8s %8s %7s\n' "10 min -> profile, $runs rounds" "plain s" "album s" "ratio"
 for profile in mp3 flac; do
