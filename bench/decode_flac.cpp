@@ -42,7 +42,8 @@ bool spawnAndWait(std::vector<std::string> argv, const char* output)
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
 }
 
 bool makeInput()
@@ -53,10 +54,11 @@ bool makeInput()
     workDir = pattern;
     const fs::path wav = workDir / "in.wav";
     flacFile = workDir / "in.flac";
-    return spawnAndWait({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav.string(), "synth", "600",
-                            "pinknoise", "vol", "0.5" },
+    return spawnAndWait({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav.string(), "synth",
+                            "600", "pinknoise", "vol", "0.5" },
                "/dev/null")
-        && spawnAndWait({ "flac", "-s", "-f", "-5", wav.string(), "-o", flacFile.string() }, "/dev/null");
+        && spawnAndWait(
+            { "flac", "-s", "-f", "-5", wav.string(), "-o", flacFile.string() }, "/dev/null");
 }
 
 double seconds(std::chrono::steady_clock::time_point start)
@@ -96,8 +98,8 @@ void BM_FlacCommandLineDecode(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!spawnAndWait({ "flac", "-d", "-s", "-c", "--force-raw-format", "--endian=little", "--sign=signed",
-                              flacFile.string() },
+        if (!spawnAndWait({ "flac", "-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                              "--sign=signed", flacFile.string() },
                 "/dev/null")) {
             state.SkipWithError("flac -d failed");
             return;
@@ -107,7 +109,7 @@ void BM_FlacCommandLineDecode(benchmark::State& state)
 }
 BENCHMARK(BM_FlacCommandLineDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -118,9 +120,10 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (bestDecoder < std::numeric_limits<double>::max() && bestFlac < std::numeric_limits<double>::max())
-        std::printf("best of 5: ReadAudio %.3f s, flac -d %.3f s, ratio %.3f\n", bestDecoder, bestFlac,
-            bestDecoder / bestFlac);
+    if (bestDecoder < std::numeric_limits<double>::max()
+        && bestFlac < std::numeric_limits<double>::max())
+        std::printf("best of 5: ReadAudio %.3f s, flac -d %.3f s, ratio %.3f\n", bestDecoder,
+            bestFlac, bestDecoder / bestFlac);
     fs::remove_all(workDir);
     return 0;
 }

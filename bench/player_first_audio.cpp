@@ -43,7 +43,8 @@ void BM_OpenToFirstAudio(benchmark::State& state, const char* extension)
     const std::filesystem::path dir(folder);
     const std::string file = (dir / (std::string("tone") + extension)).string();
     const std::string wav = (dir / "tone.wav").string();
-    const std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav + " synth 10 sine 440 vol 0.5" + encodeCommand(wav, file);
+    const std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav + " synth 10 sine 440 vol 0.5"
+        + encodeCommand(wav, file);
     if (std::system(make.c_str()) != 0) {
         state.SkipWithError("cannot make the file");
         return;
@@ -69,7 +70,8 @@ void BM_OpenToFirstAudio(benchmark::State& state, const char* extension)
             std::unique_lock lock(first.lock);
             first.heard.wait(lock, [&] { return first.done; });
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         player.Stop(true);
     }
     std::filesystem::remove_all(dir);
@@ -77,7 +79,9 @@ void BM_OpenToFirstAudio(benchmark::State& state, const char* extension)
 
 BENCHMARK_CAPTURE(BM_OpenToFirstAudio, wav, ".wav")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenToFirstAudio, mp3, ".mp3")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenToFirstAudio, flac, ".flac")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenToFirstAudio, flac, ".flac")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

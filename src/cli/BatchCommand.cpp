@@ -21,7 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int exitUsage = 2;
-bool interrupted() { return TStopSignals::Caught() != 0; }
+bool interrupted()
+{
+    return TStopSignals::Caught() != 0;
+}
 
 void printUsage(std::FILE* out)
 {
@@ -96,7 +99,11 @@ bool parseArgs(const CommandArgs& args, TBatchArgs& batch, bool& help)
         }
         batch.files.push_back(word);
     }
-    const char* missing = !haveOutput ? "-O" : batch.ext.size() < 2 ? "--ext" : batch.outdir.empty() ? "--outdir" : batch.files.empty() ? "FILE" : nullptr;
+    const char* missing = !haveOutput ? "-O"
+        : batch.ext.size() < 2        ? "--ext"
+        : batch.outdir.empty()        ? "--outdir"
+        : batch.files.empty()         ? "FILE"
+                                      : nullptr;
     if (missing) {
         std::fprintf(stderr, "quaverly-cli batch: %s is missing\n", missing);
         return false;
@@ -156,8 +163,10 @@ public:
             std::printf("stopped: %s\n", file.c_str());
         } else {
             ++m_done;
-            m_current[info.TaskIndex] = std::max<int64_t>(m_total[info.TaskIndex], m_current[info.TaskIndex]);
-            std::printf("done: %s -> %s\n", file.c_str(), m_outputs[info.TaskIndex].string().c_str());
+            m_current[info.TaskIndex]
+                = std::max<int64_t>(m_total[info.TaskIndex], m_current[info.TaskIndex]);
+            std::printf(
+                "done: %s -> %s\n", file.c_str(), m_outputs[info.TaskIndex].string().c_str());
         }
         std::fflush(stdout);
         if (m_terminal)
@@ -188,15 +197,15 @@ private:
         }
         const double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-        std::fprintf(stderr, "\r\033[K%d of %zu files, %.1f%%, speed %.1fx", m_done + m_failed + m_stopped,
-            m_files.size(), total > 0 ? 100.0 * current / total : 0.0,
-            seconds > 0 ? current / 1e6 / seconds : 0.0);
+        std::fprintf(stderr, "\r\033[K%d of %zu files, %.1f%%, speed %.1fx",
+            m_done + m_failed + m_stopped, m_files.size(),
+            total > 0 ? 100.0 * current / total : 0.0, seconds > 0 ? current / 1e6 / seconds : 0.0);
         std::fflush(stderr);
     }
 
     std::mutex m_lock;
-    std::vector<std::string> m_files;   // by task index
-    std::vector<fs::path> m_outputs;    // by task index
+    std::vector<std::string> m_files; // by task index
+    std::vector<fs::path> m_outputs; // by task index
     std::vector<int64_t> m_current;
     std::vector<int64_t> m_total;
     std::chrono::steady_clock::time_point m_start;
@@ -207,7 +216,7 @@ private:
     TManualResetEvent m_ended;
 };
 
-}  // namespace
+} // namespace
 
 int runBatch(const CommandArgs& args)
 {
@@ -258,8 +267,10 @@ int runBatch(const CommandArgs& args)
 
     TBatchReport report(files, outputs);
     encoder.SetTriggerEventInMainThread(false);
-    encoder.OnProgress = [&](TCustomEncoder*, const TProgressInfo* info) { report.progress(*info); };
-    encoder.OnTerminate = [&](TCustomEncoder*, const TTerminateInfo& info) { report.terminate(info); };
+    encoder.OnProgress
+        = [&](TCustomEncoder*, const TProgressInfo* info) { report.progress(*info); };
+    encoder.OnTerminate
+        = [&](TCustomEncoder*, const TTerminateInfo& info) { report.terminate(info); };
 
     bool stopped = interrupted();
     if (!files.empty() && !stopped) {

@@ -58,7 +58,8 @@ bool parseArgs(const CommandArgs& args, JobRequest& request)
         const std::string& value = args[++i];
         if (word == "-i") {
             request.inputs.push_back({ value, "", "", 0, nullptr });
-        } else if (word == "-I" && !request.inputs.empty() && request.inputs.back().Options.empty()) {
+        } else if (word == "-I" && !request.inputs.empty()
+            && request.inputs.back().Options.empty()) {
             request.inputs.back().Options = value;
         } else if (word == "-o" && request.output.empty()) {
             request.output = value;
@@ -104,18 +105,18 @@ public:
         std::string position = clockText(v.CurrentDuration);
         std::string total = clockText(v.TotalDuration);
         if (!FTerminal) {
-            std::fprintf(stderr, "progress: %s / %s, speed %.1fx\n", position.c_str(),
-                total.c_str(), speed);
+            std::fprintf(
+                stderr, "progress: %s / %s, speed %.1fx\n", position.c_str(), total.c_str(), speed);
             return;
         }
         constexpr int width = 30;
-        int filled = v.TotalDuration > 0
-            ? static_cast<int>(std::min<int64_t>(width, v.CurrentDuration * width / v.TotalDuration))
-            : 0;
+        int filled = v.TotalDuration > 0 ? static_cast<int>(
+                         std::min<int64_t>(width, v.CurrentDuration * width / v.TotalDuration))
+                                         : 0;
         std::string bar = std::string(static_cast<size_t>(filled), '#')
             + std::string(static_cast<size_t>(width - filled), '.');
-        std::fprintf(stderr, "\r[%s] %s / %s  %.1fx ", bar.c_str(), position.c_str(),
-            total.c_str(), speed);
+        std::fprintf(
+            stderr, "\r[%s] %s / %s  %.1fx ", bar.c_str(), position.c_str(), total.c_str(), speed);
         FOpenLine = true;
     }
 
@@ -147,7 +148,7 @@ int fail(const std::string& message)
     return exitFailed;
 }
 
-}  // namespace
+} // namespace
 
 int runJob(const CommandArgs& args)
 {
@@ -171,7 +172,8 @@ int runJob(const CommandArgs& args)
     for (const TInputOptions& input : request.inputs)
         if (job.AddInput(input.FileName, input) < 0)
             return fail(job.FLastErrMsg);
-    if (job.SetOutput(request.output, MakeOutputOptions(request.output, request.outputOptions, "")) < 0)
+    if (job.SetOutput(request.output, MakeOutputOptions(request.output, request.outputOptions, ""))
+        < 0)
         return fail(job.FLastErrMsg);
 
     ProgressPrinter printer;

@@ -117,15 +117,25 @@ bool takeOption(Request& request, const std::string& option, const std::string& 
     else if (option == "--repeat")
         ok = static_cast<bool>(request.repeat = parseRepeat(value));
     else if (option == "--volume")
-        ok = [&] { const auto volume = parseVolume(value); request.volume = volume.value_or(0); return volume.has_value(); }();
+        ok = [&] {
+            const auto volume = parseVolume(value);
+            request.volume = volume.value_or(0);
+            return volume.has_value();
+        }();
     else if (option == "--seek-at")
-        ok = [&] { const auto seek = parseSeekAt(value); if (seek) request.seeks.push_back(*seek); return seek.has_value(); }();
+        ok = [&] {
+            const auto seek = parseSeekAt(value);
+            if (seek)
+                request.seeks.push_back(*seek);
+            return seek.has_value();
+        }();
     else {
         std::fprintf(stderr, "quaverly-cli play: unknown option %s\n", option.c_str());
         return false;
     }
     if (!ok)
-        std::fprintf(stderr, "quaverly-cli play: invalid value for %s: %s\n", option.c_str(), value.c_str());
+        std::fprintf(
+            stderr, "quaverly-cli play: invalid value for %s: %s\n", option.c_str(), value.c_str());
     return ok;
 }
 
@@ -196,7 +206,8 @@ public:
 
     void position(int64_t pts)
     {
-        std::printf("position: %s (%lld us)\n", playClock(pts).c_str(), static_cast<long long>(pts));
+        std::printf(
+            "position: %s (%lld us)\n", playClock(pts).c_str(), static_cast<long long>(pts));
         std::lock_guard guard(m_lock);
         m_position = pts;
         if (pts >= m_windowEnd) {
@@ -244,7 +255,8 @@ void setUp(TFFPlayer& player, const Request& request, Watch& watch)
 {
     player.SetTriggerEventInMainThread(false);
     player.SetOnFileOpen([](TCustomPlayer*, int64_t duration, int, int, int&, int&) {
-        std::printf("file-open: duration %s (%lld us)\n", playClock(duration).c_str(), static_cast<long long>(duration));
+        std::printf("file-open: duration %s (%lld us)\n", playClock(duration).c_str(),
+            static_cast<long long>(duration));
     });
     player.SetOnState([&watch](TCustomPlayer*, TPlayState state) { watch.state(state); });
     player.SetOnPosition([&watch](TCustomPlayer*, int64_t pts) { watch.position(pts); });
@@ -289,7 +301,7 @@ int play(const Request& request)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int runPlay(const CommandArgs& args)
 {
@@ -303,7 +315,7 @@ int runPlay(const CommandArgs& args)
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = [](int) { interrupted = 1; };
     sigaction(SIGINT, &action, nullptr);
     return play(*request);

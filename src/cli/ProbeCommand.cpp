@@ -87,7 +87,8 @@ bool probeFile(TFFDecoder& decoder, const std::string& file, const QByteArray& e
     }
     const TFileStreamInfo info = decoder.FileStreamInfo();
     std::printf("File: %s\n", file.c_str());
-    std::printf("  Format: %s (%s)\n", decoder.FormatName().c_str(), decoder.FormatLongName().c_str());
+    std::printf(
+        "  Format: %s (%s)\n", decoder.FormatName().c_str(), decoder.FormatLongName().c_str());
     if (info.Duration >= 0)
         std::printf("  Duration: %lld us (%s)\n", static_cast<long long>(info.Duration),
             clockText(info.Duration).c_str());
@@ -106,7 +107,7 @@ bool probeFile(TFFDecoder& decoder, const std::string& file, const QByteArray& e
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int runProbe(const CommandArgs& args)
 {

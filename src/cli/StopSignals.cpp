@@ -15,12 +15,12 @@ void onSignal(int ASignal)
         call();
 }
 
-}  // namespace
+} // namespace
 
 TStopSignals::TStopSignals(void (*AOnStop)())
 {
     onStop = AOnStop;
-    struct sigaction sa {};
+    struct sigaction sa { };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < std::size(FSignals); ++i)
@@ -34,6 +34,12 @@ TStopSignals::~TStopSignals()
     onStop = nullptr;
 }
 
-int TStopSignals::Caught() { return caught; }
+int TStopSignals::Caught()
+{
+    return caught;
+}
 
-int TStopSignals::ExitStatus() { return 128 + caught; }
+int TStopSignals::ExitStatus()
+{
+    return 128 + caught;
+}

@@ -118,7 +118,7 @@ int dispatch(std::span<char*> words)
     return command->run(CommandArgs(words.begin() + static_cast<long>(i) + 1, words.end()));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -112,7 +112,8 @@ bool TCustomFFmpeg::SyncAudio(
 
     if (FSettings.Faudio_sync_method == 0) {
         // Timestamps follow the input, but never step back over samples already queued.
-        AOst.sync_opts = std::max<int64_t>(llround(ipts * enc->sample_rate) - buffered, AOst.sync_opts);
+        AOst.sync_opts
+            = std::max<int64_t>(llround(ipts * enc->sample_rate) - buffered, AOst.sync_opts);
         return true;
     }
     double delta = ipts * enc->sample_rate - double(AOst.sync_opts) - double(buffered);
@@ -136,8 +137,9 @@ bool TCustomFFmpeg::SyncAudio(
     if (FSettings.Faudio_sync_method > 1 && AOst.swr) {
         int comp = static_cast<int>(std::clamp<int64_t>(
             llround(delta), -FSettings.Faudio_sync_method, FSettings.Faudio_sync_method));
-        GetLogger().Log(this, llVerbose, FormatText("compensating audio timestamp drift:%f compensation:%d in:%d",
-                                 delta, comp, enc->sample_rate));
+        GetLogger().Log(this, llVerbose,
+            FormatText("compensating audio timestamp drift:%f compensation:%d in:%d", delta, comp,
+                enc->sample_rate));
         swr_set_compensation(AOst.swr.get(), comp, enc->sample_rate);
     }
     return true;
@@ -147,7 +149,8 @@ void TCustomFFmpeg::PutSamples(TOutputStream& AOst, uint8_t* const* AData, int A
 {
     if (ASamples <= 0)
         return;
-    if (av_audio_fifo_write(AOst.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(AData)), ASamples)
+    if (av_audio_fifo_write(
+            AOst.fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(AData)), ASamples)
         < ASamples)
         Fatal("av_fifo_realloc2() failed");
 }
@@ -196,8 +199,8 @@ void TCustomFFmpeg::EncodeSamples(TOutputStream& AOst, int ASamples)
         FEncodeFrameCapacity = frame->nb_samples;
     }
     frame->nb_samples = ASamples;
-    if (av_audio_fifo_read(AOst.fifo.get(), reinterpret_cast<void**>(frame->extended_data),
-            ASamples)
+    if (av_audio_fifo_read(
+            AOst.fifo.get(), reinterpret_cast<void**>(frame->extended_data), ASamples)
         < ASamples)
         Fatal("Audio encoding failed");
     frame->pts = AOst.sync_opts;
@@ -275,9 +278,9 @@ bool TCustomFFmpeg::FilterPacket(TOutputStream& AOst, AVPacket* APkt)
             av_packet_unref(unfiltered.get());
             continue;
         }
-        std::string text = ErrorText(FormatText("%s failed for stream %d, codec %s",
-                                         bsf->filter->name, AOst.index,
-                                         AOst.codec && !AOst.stream_copy ? AOst.codec->name : "copy"),
+        std::string text = ErrorText(
+            FormatText("%s failed for stream %d, codec %s", bsf->filter->name, AOst.index,
+                AOst.codec && !AOst.stream_copy ? AOst.codec->name : "copy"),
             ret);
         if (FSettings.Fexit_on_error)
             Fatal(text);

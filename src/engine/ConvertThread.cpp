@@ -13,7 +13,7 @@ void ApplyPriority(TThreadPriority APriority)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice[APriority]);
 }
 
-}  // namespace
+} // namespace
 
 TConvertThread::TConvertThread(std::function<void()> ABody, TThreadPriority APriority)
     : FBody(std::move(ABody))

@@ -26,7 +26,7 @@ TInputOptions MakeInputOptions(
     return o;
 }
 
-}  // namespace
+} // namespace
 
 TCustomEncoder::TCustomEncoder() = default;
 
@@ -132,7 +132,8 @@ int TCustomEncoder::AddTask(TStreamObject AStream, const std::string& APrivateDa
     return AddTask(StreamName(AStream, APrivateData), AOptions, APresets);
 }
 
-int TCustomEncoder::AddInput(int ATaskIndex, const std::string& AFileName, const TInputOptions* AOptions)
+int TCustomEncoder::AddInput(
+    int ATaskIndex, const std::string& AFileName, const TInputOptions* AOptions)
 {
     TFFmpeg& job = JobToBuild("AddInput", ATaskIndex);
     return Outcome(job, job.AddInput(AFileName, AOptions ? *AOptions : TInputOptions {}));
@@ -145,8 +146,8 @@ int TCustomEncoder::AddInput(int ATaskIndex, const std::string& AFileName,
     return AddInput(ATaskIndex, AFileName, &options);
 }
 
-int TCustomEncoder::AddInput(
-    int ATaskIndex, TStreamObject AStream, const std::string& APrivateData, const TInputOptions* AOptions)
+int TCustomEncoder::AddInput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
+    const TInputOptions* AOptions)
 {
     return AddInput(ATaskIndex, StreamName(AStream, APrivateData), AOptions);
 }
@@ -157,7 +158,8 @@ int TCustomEncoder::AddInput(int ATaskIndex, TStreamObject AStream, const std::s
     return AddInput(ATaskIndex, StreamName(AStream, APrivateData), AOptions, APresets);
 }
 
-int TCustomEncoder::SetOutput(int ATaskIndex, const std::string& AFileName, const TOutputOptions* AOptions)
+int TCustomEncoder::SetOutput(
+    int ATaskIndex, const std::string& AFileName, const TOutputOptions* AOptions)
 {
     TFFmpeg& job = JobToBuild("SetOutput", ATaskIndex);
     if (AOptions)
@@ -172,14 +174,14 @@ int TCustomEncoder::SetOutput(int ATaskIndex, const std::string& AFileName,
     return SetOutput(ATaskIndex, AFileName, &options);
 }
 
-int TCustomEncoder::SetOutput(
-    int ATaskIndex, TStreamObject AStream, const std::string& APrivateData, const TOutputOptions* AOptions)
+int TCustomEncoder::SetOutput(int ATaskIndex, TStreamObject AStream,
+    const std::string& APrivateData, const TOutputOptions* AOptions)
 {
     return SetOutput(ATaskIndex, StreamName(AStream, APrivateData), AOptions);
 }
 
-int TCustomEncoder::SetOutput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
-    const std::string& AOptions, const std::string& APresets)
+int TCustomEncoder::SetOutput(int ATaskIndex, TStreamObject AStream,
+    const std::string& APrivateData, const std::string& AOptions, const std::string& APresets)
 {
     return SetOutput(ATaskIndex, StreamName(AStream, APrivateData), AOptions, APresets);
 }
@@ -234,6 +236,12 @@ bool TCustomEncoder::LoadAVLib(const std::string& APath)
     return false;
 }
 
-bool TCustomEncoder::AVLibLoaded() const { return FFLoader().Loaded(AllLibraries); }
+bool TCustomEncoder::AVLibLoaded() const
+{
+    return FFLoader().Loaded(AllLibraries);
+}
 
-void TCustomEncoder::UnloadAVLib() { FFLoader().Unload(AllLibraries); }
+void TCustomEncoder::UnloadAVLib()
+{
+    FFLoader().Unload(AllLibraries);
+}

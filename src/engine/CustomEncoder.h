@@ -7,8 +7,8 @@
 // run counters only under FTerminateLock, and the shared event records only under
 // their event's lock.
 
-#include "engine/EncoderTypes.h"
 #include "engine/DoTerminateThread.h"
+#include "engine/EncoderTypes.h"
 #include "engine/FFmpegList.h"
 #include "media/FFBaseComponent.h"
 #include "media/FFDecoder.h"
@@ -30,17 +30,20 @@ public:
     int AddTask(const std::string& AFileName, const TInputOptions* AOptions = nullptr);
     int AddTask(const std::string& AFileName, const std::string& AOptions,
         const std::string& APresets = {});
-    int AddTask(TStreamObject AStream, const std::string& APrivateData, const TInputOptions* AOptions);
+    int AddTask(
+        TStreamObject AStream, const std::string& APrivateData, const TInputOptions* AOptions);
     int AddTask(TStreamObject AStream, const std::string& APrivateData, const std::string& AOptions,
         const std::string& APresets = {});
-    int AddInput(int ATaskIndex, const std::string& AFileName, const TInputOptions* AOptions = nullptr);
+    int AddInput(
+        int ATaskIndex, const std::string& AFileName, const TInputOptions* AOptions = nullptr);
     int AddInput(int ATaskIndex, const std::string& AFileName, const std::string& AOptions,
         const std::string& APresets = {});
     int AddInput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
         const TInputOptions* AOptions);
     int AddInput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
         const std::string& AOptions, const std::string& APresets = {});
-    int SetOutput(int ATaskIndex, const std::string& AFileName, const TOutputOptions* AOptions = nullptr);
+    int SetOutput(
+        int ATaskIndex, const std::string& AFileName, const TOutputOptions* AOptions = nullptr);
     int SetOutput(int ATaskIndex, const std::string& AFileName, const std::string& AOptions,
         const std::string& APresets = {});
     int SetOutput(int ATaskIndex, TStreamObject AStream, const std::string& APrivateData,
@@ -130,8 +133,8 @@ private:
     std::atomic<TThreadPriority> FThreadPriority { tpNormal };
     std::atomic<bool> FTriggerEventInMainThread { true };
 
-    TProgressInfo FProgressInfo;        // under FProgressLock
-    TTerminateInfo FTerminateInfo;      // under FTerminateLock
+    TProgressInfo FProgressInfo; // under FProgressLock
+    TTerminateInfo FTerminateInfo; // under FTerminateLock
     std::mutex FProgressLock;
     std::mutex FFindStreamLock;
     std::mutex FAudioHookLock;
@@ -144,7 +147,7 @@ private:
     // Termination events are delivered in the order the jobs ended; the final event
     // thereby follows the last per-job one.
     TDeliveryOrder FDeliveryOrder;
-    std::mutex FDeliveriesLock;  // guards FDeliveries
+    std::mutex FDeliveriesLock; // guards FDeliveries
     std::vector<std::unique_ptr<TDoTerminateThread>> FDeliveries;
 
     TFFDecoder FDecoder;

@@ -148,8 +148,8 @@ void TCustomEncoder::DoTerminate(TFFmpeg* AJob)
 {
     std::lock_guard guard(FTerminateLock);
     if (OnTerminate) {
-        FTerminateInfo
-            = { GetTaskIndex(AJob), AJob->Finished(), AJob->FatalException(), AJob->FatalMessage() };
+        FTerminateInfo = { GetTaskIndex(AJob), AJob->Finished(), AJob->FatalException(),
+            AJob->FatalMessage() };
         if (FThreadMode || !FWorking)
             DeliverTerminate(FTerminateInfo);
         else

@@ -167,11 +167,11 @@ private:
     void CloseOutputs(bool AKeep);
 
     // audio encoding stage
-    void DoAudioOut(TOutputStream& AOst, TInputStream& AIst, const AVFrame* AFrame, int AFirst,
-        int ACount);
+    void DoAudioOut(
+        TOutputStream& AOst, TInputStream& AIst, const AVFrame* AFrame, int AFirst, int ACount);
     void SetupConverter(TOutputStream& AOst, const AVFrame* AFrame);
-    bool SyncAudio(TOutputStream& AOst, TInputStream& AIst, const AVFrame* AFrame, int& AFirst,
-        int& ACount);
+    bool SyncAudio(
+        TOutputStream& AOst, TInputStream& AIst, const AVFrame* AFrame, int& AFirst, int& ACount);
     void PutSamples(TOutputStream& AOst, uint8_t* const* AData, int ASamples);
     void PutSilence(TOutputStream& AOst, int ASamples);
     void EncodeFifo(TOutputStream& AOst, bool AFinal);
@@ -200,7 +200,7 @@ private:
     int64_t FLoopStart = 0;
     int64_t FAudioSize = 0;
     int64_t FExtraSize = 0;
-    std::string FLastDecodeError;  // the last packet that failed to decode
+    std::string FLastDecodeError; // the last packet that failed to decode
     TFramePtr FDecodedFrame;
     TFramePtr FEncodeFrame;
     TPacketPtr FEncodedPacket;

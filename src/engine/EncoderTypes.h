@@ -46,8 +46,12 @@ enum TPostHook { phPreview, phBitmap };
 // left to the system (raising needs privileges a desktop user does not have).
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-using TProgressEvent = std::function<void(TCustomEncoder* Sender, const TProgressInfo* AProgressInfo)>;
-using TTerminateEvent = std::function<void(TCustomEncoder* Sender, const TTerminateInfo& ATerminateInfo)>;
-using TBeforeFindStreamInfoRelay = std::function<void(TFFmpeg* Sender, AVFormatContext* AFormatContext)>;
+using TProgressEvent
+    = std::function<void(TCustomEncoder* Sender, const TProgressInfo* AProgressInfo)>;
+using TTerminateEvent
+    = std::function<void(TCustomEncoder* Sender, const TTerminateInfo& ATerminateInfo)>;
+using TBeforeFindStreamInfoRelay
+    = std::function<void(TFFmpeg* Sender, AVFormatContext* AFormatContext)>;
 using TAudioHookEvent = std::function<void(TCustomEncoder* Sender, int ATaskIndex, int64_t APTS,
-    const uint8_t* ASample, int ASize, int ASampleRate, int AChannels, AVSampleFormat ASampleFormat)>;
+    const uint8_t* ASample, int ASize, int ASampleRate, int AChannels,
+    AVSampleFormat ASampleFormat)>;

@@ -3,5 +3,4 @@
 
 #include "engine/CustomEncoder.h"
 
-class TFFEncoder : public TCustomEncoder {
-};
+class TFFEncoder : public TCustomEncoder { };

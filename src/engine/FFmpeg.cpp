@@ -9,7 +9,7 @@ TFFmpeg::~TFFmpeg()
 {
     Stop(true);
     FWorker.reset();
-    FDecoders.clear();  // they look at the input contexts that the core frees
+    FDecoders.clear(); // they look at the input contexts that the core frees
 }
 
 void TFFmpeg::ParseOptions(const std::string& AOptions, const std::string& APresets)
@@ -195,8 +195,7 @@ void TFFmpeg::Stop(bool AWaitForStop)
     if (!AWaitForStop || OnWorker())
         return;
     // On the UI thread each slice serves the hand-overs the worker may be waiting for.
-    while (!FStopEvent.WaitFor(std::chrono::milliseconds(20))) {
-    }
+    while (!FStopEvent.WaitFor(std::chrono::milliseconds(20))) { }
 }
 
 void TFFmpeg::Pause()
@@ -205,4 +204,7 @@ void TFFmpeg::Pause()
         FPauseGate.Reset();
 }
 
-void TFFmpeg::Resume() { FPauseGate.Set(); }
+void TFFmpeg::Resume()
+{
+    FPauseGate.Set();
+}

@@ -87,8 +87,8 @@ private:
     std::atomic<bool> FConverting { false };
     std::atomic<bool> FTerminated { false };
     std::atomic<bool> FFatalException { false };
-    std::string FFatalMessage;  // written by the body's thread before termination
-    std::unique_ptr<TConvertThread> FWorker;  // set by the starting thread, joined at the end
-    std::atomic<TConvertThread*> FThread { nullptr };  // the worker while it runs the job
+    std::string FFatalMessage; // written by the body's thread before termination
+    std::unique_ptr<TConvertThread> FWorker; // set by the starting thread, joined at the end
+    std::atomic<TConvertThread*> FThread { nullptr }; // the worker while it runs the job
     TManualResetEvent FStopEvent { true };
 };

@@ -7,7 +7,7 @@ bool HasWord(const std::string& AOptions, const char* AWord)
     return (" " + AOptions + " ").find(std::string(" ") + AWord + " ") != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 TOutputOptions MakeOutputOptions(
     const std::string& AFileName, const std::string& AOptions, const std::string& APresets)

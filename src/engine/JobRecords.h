@@ -51,14 +51,14 @@ struct TInputStream {
 };
 
 struct TOutputFile {
-    AVFormatContext* ctx = nullptr;  // owned by the job, freed with its resources
+    AVFormatContext* ctx = nullptr; // owned by the job, freed with its resources
     TAVDict opts;
     int ost_index = 0;
     int64_t recording_time = INT64_MAX;
     int64_t start_time = 0;
     int64_t limit_filesize = INT64_MAX;
-    std::string target;  // the name the user asked for
-    TOutputTarget written;  // the temporary file, when there is one, and the file it replaces
+    std::string target; // the name the user asked for
+    TOutputTarget written; // the temporary file, when there is one, and the file it replaces
     bool header_written = false;
     bool trailer_written = false;
 

@@ -1,9 +1,9 @@
 // Opening a job's inputs and output while the job is built.
 
 #include "engine/CustomFFmpeg.h"
-#include "media/FFmpegException.h"
 #include "engine/InputFormatRegistry.h"
 #include "engine/OutputTarget.h"
+#include "media/FFmpegException.h"
 
 extern "C" {
 #include <libavutil/time.h>
@@ -13,12 +13,15 @@ extern "C" {
 
 namespace {
 
-int64_t Now() { return av_gettime_relative(); }
+int64_t Now()
+{
+    return av_gettime_relative();
+}
 
 // Aborts a blocking operation when the job was stopped or the operation outlived its
 // time-out.
-int CheckInterrupt(const void* AJob, bool ABroken, const std::atomic<int64_t>& ALast,
-    int ATimeout, bool ARead)
+int CheckInterrupt(
+    const void* AJob, bool ABroken, const std::atomic<int64_t>& ALast, int ATimeout, bool ARead)
 {
     if (ABroken) {
         GetLogger().Log(AJob, llInfo, ARead ? "reading broken" : "writing broken");
@@ -35,7 +38,7 @@ int CheckInterrupt(const void* AJob, bool ABroken, const std::atomic<int64_t>& A
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int ReadInterruptCallback(void* AJob)
 {
@@ -85,12 +88,13 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     }
     TAVDict& formatOpts = FFFOptions.FormatOptions();
     if (!FOptions.audio_sample_rate.empty())
-        formatOpts.Set("sample_rate",
-            std::to_string(std::get<int>(FOptions.audio_sample_rate.back().u)));
+        formatOpts.Set(
+            "sample_rate", std::to_string(std::get<int>(FOptions.audio_sample_rate.back().u)));
     if (!FOptions.audio_channels.empty())
         formatOpts.Set("channels", std::to_string(std::get<int>(FOptions.audio_channels.back().u)));
-    for (auto [values, key] : { std::pair { &FOptions.frame_rates, "framerate" },
-             { &FOptions.frame_sizes, "video_size" }, { &FOptions.frame_pix_fmts, "pixel_format" } })
+    for (auto [values, key] :
+        { std::pair { &FOptions.frame_rates, "framerate" }, { &FOptions.frame_sizes, "video_size" },
+            { &FOptions.frame_pix_fmts, "pixel_format" } })
         if (!values->empty())
             formatOpts.Set(key, std::get<std::string>(values->back().u));
     if (FSettings.Floop_input) {
@@ -140,8 +144,9 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     if (FOptions.start_time != 0) {
         FLastRead = Now();
         if (avformat_seek_file(ic, -1, INT64_MIN, timestamp, timestamp, 0) < 0)
-            GetLogger().Log(this, llWarning, FormatText("%s: could not seek to position %0.3f",
-                                     AFileName.c_str(), double(timestamp) / AV_TIME_BASE));
+            GetLogger().Log(this, llWarning,
+                FormatText("%s: could not seek to position %0.3f", AFileName.c_str(),
+                    double(timestamp) / AV_TIME_BASE));
     }
 
     int fileIndex = InputCount();
@@ -164,8 +169,8 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     f.nb_streams = static_cast<int>(ic->nb_streams);
     f.rate_emu = FOptions.rate_emu;
     f.ts_offset = FOptions.input_ts_offset - (FSettings.Fcopy_ts ? 0 : timestamp);
-    f.start_time = FOptions.start_time != 0 && !FSettings.Fcopy_ts ? FOptions.input_ts_offset
-                                                                   : INT64_MIN;
+    f.start_time
+        = FOptions.start_time != 0 && !FSettings.Fcopy_ts ? FOptions.input_ts_offset : INT64_MIN;
     f.recording_time = FOptions.recording_time;
     f.source = std::move(source);
     f.ctx = std::move(holder);
@@ -303,8 +308,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
 
 int TCustomFFmpeg::OpenOutputTarget(TOutputFile& AOf, AVFormatContext* AOc)
 {
-    if (AOc->oformat->flags & AVFMT_NEEDNUMBER
-        && !av_filename_number_test(AOf.target.c_str())) {
+    if (AOc->oformat->flags & AVFMT_NEEDNUMBER && !av_filename_number_test(AOf.target.c_str())) {
         FLastErrMsg = ErrorText(AOf.target, AVERROR(EINVAL));
         return -1;
     }

@@ -28,7 +28,7 @@ bool SubtitleCodecNamed(const TOptionsContext& AOptions)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int TCustomFFmpeg::ChooseSource(AVMediaType AType, int AFirstInput, int ALastInput) const
 {
@@ -88,8 +88,8 @@ void TCustomFFmpeg::OpenMappedStreams(int AFileIndex, AVFormatContext* AOc)
         }
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO
             && type != AVMEDIA_TYPE_SUBTITLE && type != AVMEDIA_TYPE_DATA)
-            Fatal(FormatText("Cannot map stream #%d:%d - unsupported type.", map.file_index,
-                map.stream_index));
+            Fatal(FormatText(
+                "Cannot map stream #%d:%d - unsupported type.", map.file_index, map.stream_index));
         NewOutputStream(AFileIndex, AOc, source);
     }
 }

@@ -78,7 +78,7 @@ int CreateTemporaryBeside(const fs::path& AFile, std::string& ATemp)
     return AVERROR(EEXIST);
 }
 
-}  // namespace
+} // namespace
 
 int CreateOutputTarget(const std::string& ATarget, TOutputTarget& AResult)
 {
@@ -88,13 +88,13 @@ int CreateOutputTarget(const std::string& ATarget, TOutputTarget& AResult)
         return ret;
     std::error_code ec;
     switch (fs::status(file, ec).type()) {
-    case fs::file_type::none:  // not known here: creating the temporary file tells why
+    case fs::file_type::none: // not known here: creating the temporary file tells why
     case fs::file_type::not_found:
     case fs::file_type::regular:
         break;
     case fs::file_type::directory:
         return AVERROR(EISDIR);
-    default:  // a pipe, a device or a socket
+    default: // a pipe, a device or a socket
         return 0;
     }
     AResult.replaced = file.string();

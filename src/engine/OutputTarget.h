@@ -8,8 +8,8 @@
 #include <string>
 
 struct TOutputTarget {
-    std::string temp;      // the name written to; empty when writing straight into the target
-    std::string replaced;  // the file the temporary one replaces when the job ends
+    std::string temp; // the name written to; empty when writing straight into the target
+    std::string replaced; // the file the temporary one replaces when the job ends
 };
 
 // Decides how ATarget is written and, for a plain file, creates a fresh temporary

@@ -12,7 +12,7 @@ int64_t OutputSize(const std::vector<TOutputFile>& AFiles)
     return std::max<int64_t>({ avio_size(pb), avio_tell(pb), 0 });
 }
 
-}  // namespace
+} // namespace
 
 void TCustomFFmpeg::ProgressReport(bool ALast, int AFileIndex)
 {
@@ -57,6 +57,7 @@ void TCustomFFmpeg::ProgressReport(bool ALast, int AFileIndex)
             0.0, double(FAudioSize) / 1024, double(FExtraSize) / 1024,
             coded ? double(totalSize - coded) * 100 / double(coded) : 0.0));
     if (coded == 0)
-        GetLogger().Log(this, llWarning, "Output file is empty, nothing was encoded (check -ss / -t / "
-                             "-frames parameters if used)");
+        GetLogger().Log(this, llWarning,
+            "Output file is empty, nothing was encoded (check -ss / -t / "
+            "-frames parameters if used)");
 }

@@ -93,7 +93,7 @@ std::string ChannelMapText(const TOutputStream& AOst)
     return text + "]";
 }
 
-}  // namespace
+} // namespace
 
 int TCustomFFmpeg::TranscodeInit()
 {
@@ -138,7 +138,7 @@ int TCustomFFmpeg::TranscodeInit()
         if (ist.decoding_needed)
             ret = OpenDecoder(ist, error);
         if (ist.discard)
-            ist.st->discard = AVDISCARD_ALL;  // nothing reads it: let the demuxer skip it
+            ist.st->discard = AVDISCARD_ALL; // nothing reads it: let the demuxer skip it
     }
     for (int i = 0; ret >= 0 && i < OutputCount(); ++i) {
         TOutputFile& of = FOutputFiles[i];
@@ -213,7 +213,8 @@ int TCustomFFmpeg::InitBitstreamFilters(TOutputStream& AOst)
             return ret;
         bsf->time_base_in = timeBase;
         if ((ret = av_bsf_init(bsf)) < 0) {
-            FLastErrMsg = ErrorText(FormatText("Error initializing bitstream filter %s", filter->name), ret);
+            FLastErrMsg = ErrorText(
+                FormatText("Error initializing bitstream filter %s", filter->name), ret);
             return ret;
         }
         par = bsf->par_out;
@@ -244,8 +245,8 @@ int TCustomFFmpeg::SetupAudioEncoder(TOutputStream& AOst)
         ? AOst.requested_sample_fmt
         : static_cast<AVSampleFormat>(src->format);
     if (codec && codec->sample_fmts
-        && !ListContains(codec->sample_fmts, AV_SAMPLE_FMT_NONE,
-            [fmt](AVSampleFormat f) { return f == fmt; })) {
+        && !ListContains(
+            codec->sample_fmts, AV_SAMPLE_FMT_NONE, [fmt](AVSampleFormat f) { return f == fmt; })) {
         AVSampleFormat first = codec->sample_fmts[0];
         if ((codec->capabilities & AV_CODEC_CAP_LOSSLESS)
             && av_get_bytes_per_sample(fmt) > av_get_bytes_per_sample(first))
@@ -361,7 +362,8 @@ int TCustomFFmpeg::OpenWithLayoutFallback(TOutputStream& AOst)
     // layouts of that count on a fresh context.
     void* iter = nullptr;
     while (const AVChannelLayout* layout = av_channel_layout_standard(&iter)) {
-        if (layout->nb_channels != failed.nb_channels || !av_channel_layout_compare(layout, &failed))
+        if (layout->nb_channels != failed.nb_channels
+            || !av_channel_layout_compare(layout, &failed))
             continue;
         const AVCodecContext* previous = AOst.enc.get();
         TCodecContextPtr enc(avcodec_alloc_context3(AOst.codec));
@@ -381,7 +383,8 @@ int TCustomFFmpeg::OpenWithLayoutFallback(TOutputStream& AOst)
             av_channel_layout_describe(&failed, from, sizeof from);
             av_channel_layout_describe(layout, to, sizeof to);
             GetLogger().Log(this, llWarning,
-                FormatText("Channel layout %s refused by %s, using %s", from, AOst.codec->name, to));
+                FormatText(
+                    "Channel layout %s refused by %s, using %s", from, AOst.codec->name, to));
             break;
         }
     }
@@ -400,8 +403,8 @@ int TCustomFFmpeg::OpenDecoder(TInputStream& AIst, std::string& AError)
     }
     AIst.dec.reset(avcodec_alloc_context3(AIst.avdec));
     if (!AIst.dec || avcodec_parameters_to_context(AIst.dec.get(), AIst.st->codecpar) < 0) {
-        AError = FormatText("Error while opening decoder for input stream #%d:%d", fileIndex,
-            streamIndex);
+        AError = FormatText(
+            "Error while opening decoder for input stream #%d:%d", fileIndex, streamIndex);
         return AVERROR(EINVAL);
     }
     AIst.dec->pkt_timebase = AIst.st->time_base;
@@ -409,8 +412,8 @@ int TCustomFFmpeg::OpenDecoder(TInputStream& AIst, std::string& AError)
     if (opened == AVERROR_EXPERIMENTAL)
         Fatal(ExperimentalRefusal(AIst.avdec));
     if (opened < 0) {
-        AError = FormatText("Error while opening decoder for input stream #%d:%d", fileIndex,
-            streamIndex);
+        AError = FormatText(
+            "Error while opening decoder for input stream #%d:%d", fileIndex, streamIndex);
         return AVERROR(EINVAL);
     }
     OpenCodecs().Add(this, TOpenCodecs::ckDecoder, static_cast<int>(&AIst - FInputStreams.data()));
@@ -434,8 +437,8 @@ void TCustomFFmpeg::LogStreamMapping()
             continue;
         }
         const TInputStream& ist = FInputStreams[ost.source_index];
-        std::string line = FormatText("  Stream #%d:%d -> #%d:%d", ist.file_index,
-            ist.st->index, ost.file_index, ost.index);
+        std::string line = FormatText(
+            "  Stream #%d:%d -> #%d:%d", ist.file_index, ist.st->index, ost.file_index, ost.index);
         line += ChannelMapText(ost);
         if (ost.stream_copy)
             line += " (copy)";

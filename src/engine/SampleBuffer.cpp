@@ -4,7 +4,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-TSampleBuffer::~TSampleBuffer() { Free(); }
+TSampleBuffer::~TSampleBuffer()
+{
+    Free();
+}
 
 void TSampleBuffer::Free()
 {

@@ -1,8 +1,8 @@
 // The conversion proper: read, decode, adjust the volume, trim, hand to the encoders.
 
 #include "engine/CustomFFmpeg.h"
-#include "media/FFmpegException.h"
 #include "engine/Volume.h"
+#include "media/FFmpegException.h"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -16,7 +16,10 @@ extern "C" {
 
 namespace {
 
-int64_t Now() { return av_gettime_relative(); }
+int64_t Now()
+{
+    return av_gettime_relative();
+}
 
 constexpr int kNothingToRead = -1;
 constexpr int kTryAgain = -2;
@@ -30,7 +33,7 @@ int SamplesBefore(int64_t AStart, int64_t APts, int ARate, int ASamples)
         std::min<int64_t>(av_rescale(AStart - APts, ARate, AV_TIME_BASE), ASamples));
 }
 
-}  // namespace
+} // namespace
 
 void TCustomFFmpeg::Convert()
 {
@@ -165,7 +168,8 @@ int TCustomFFmpeg::ChooseInputFile(const std::vector<char>& ANoPacket) const
             continue;
         }
         const TOutputFile& of = FOutputFiles[ost.file_index];
-        if (of.limit_filesize != INT64_MAX && of.ctx->pb && avio_tell(of.ctx->pb) >= of.limit_filesize)
+        if (of.limit_filesize != INT64_MAX && of.ctx->pb
+            && avio_tell(of.ctx->pb) >= of.limit_filesize)
             continue;
         if (FInputFiles[fi].eof_reached)
             continue;
@@ -280,8 +284,9 @@ void TCustomFFmpeg::ProcessPacket(int AFileIndex, AVPacket* APkt)
             APkt->dts -= shift;
             if (APkt->pts != AV_NOPTS_VALUE)
                 APkt->pts -= shift;
-            GetLogger().Log(this, llDebug, FormatText("timestamp discontinuity %" PRId64 ", new offset= %" PRId64,
-                                   delta, ifile.ts_offset));
+            GetLogger().Log(this, llDebug,
+                FormatText("timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta,
+                    ifile.ts_offset));
         }
     }
     if (!ist.decoding_needed) {

@@ -14,8 +14,8 @@ void ScaleIntegers(uint8_t* AData, int ACount, int AVolume, Wide AOffset)
     for (int i = 0; i < ACount; ++i) {
         Wide v = ((Wide(p[i]) - AOffset) * AVolume + 128) >> 8;
         v += AOffset;
-        p[i] = static_cast<T>(std::clamp<Wide>(
-            v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        p[i] = static_cast<T>(
+            std::clamp<Wide>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     }
 }
 
@@ -27,7 +27,7 @@ template <typename T> void ScaleFloats(uint8_t* AData, int ACount, int AVolume)
         p[i] *= factor;
 }
 
-}  // namespace
+} // namespace
 
 bool ApplyVolume(AVFrame* AFrame, int AVolume)
 {

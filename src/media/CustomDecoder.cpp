@@ -40,7 +40,7 @@ bool HasUsableStream(const AVFormatContext* AContext)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TCustomDecoder::TCustomDecoder() = default;
 
@@ -88,7 +88,8 @@ int TCustomDecoder::InterruptCallback(void* AOpaque)
     if (self->FLastRead == std::numeric_limits<int64_t>::max() || self->ReadTimeout() <= 0)
         return 0;
     if (av_gettime() - self->FLastRead > int64_t(self->ReadTimeout()) * 1000) {
-        self->Log(llInfo, self->FLastRead == 0 ? "connecting/reading canceled" : "connecting/reading timeout");
+        self->Log(llInfo,
+            self->FLastRead == 0 ? "connecting/reading canceled" : "connecting/reading timeout");
         return 1;
     }
     return 0;
@@ -123,7 +124,8 @@ bool TCustomDecoder::LoadFile(const std::string& AFileName, const std::string& A
     // On failure the library frees the context and clears the pointer; the options
     // left are those the open did not use.
     TAVDict options = FOptions.FormatOptions();
-    int ret = avformat_open_input(&FFileHandle, ToLibraryPath(AFileName).c_str(), format, options.receive());
+    int ret = avformat_open_input(
+        &FFileHandle, ToLibraryPath(AFileName).c_str(), format, options.receive());
     if (ret < 0) {
         FLastErrMsg = ErrorText(AFileName, ret);
         CloseFile();
@@ -186,7 +188,9 @@ void TCustomDecoder::MeasureGuessedDuration(const std::string& AFileName)
     scan->interrupt_callback = { InterruptCallback, this };
     FLastRead = av_gettime();
     AVFormatContext* opened = scan.release();
-    if (avformat_open_input(&opened, ToLibraryPath(AFileName).c_str(), FFileHandle->iformat, nullptr) < 0)
+    if (avformat_open_input(
+            &opened, ToLibraryPath(AFileName).c_str(), FFileHandle->iformat, nullptr)
+        < 0)
         return;
     scan.reset(opened);
     PacketPtr packet(av_packet_alloc());
@@ -208,7 +212,8 @@ void TCustomDecoder::MeasureGuessedDuration(const std::string& AFileName)
         end = std::max(end, av_rescale_q(streamEnd, st->time_base, AV_TIME_BASE_Q));
     }
     if (end != AV_NOPTS_VALUE)
-        FFileHandle->duration = end - (FFileHandle->start_time != AV_NOPTS_VALUE ? FFileHandle->start_time : 0);
+        FFileHandle->duration
+            = end - (FFileHandle->start_time != AV_NOPTS_VALUE ? FFileHandle->start_time : 0);
 }
 
 void TCustomDecoder::CloseFile()

@@ -17,7 +17,8 @@ struct AVFormatContext;
 struct AVStream;
 
 class TCustomDecoder;
-using TBeforeFindStreamInfoEvent = std::function<void(TCustomDecoder* Sender, AVFormatContext* AFormatContext)>;
+using TBeforeFindStreamInfoEvent
+    = std::function<void(TCustomDecoder* Sender, AVFormatContext* AFormatContext)>;
 using TMetadataList = std::vector<std::pair<std::string, std::string>>;
 
 class TCustomDecoder : public TFFBaseComponent {
@@ -75,7 +76,10 @@ public:
 
     bool TriggerEventInMainThread() const { return FTriggerEventInMainThread; }
     void SetTriggerEventInMainThread(bool AValue) { FTriggerEventInMainThread = AValue; }
-    void SetOnBeforeFindStreamInfo(TBeforeFindStreamInfoEvent AEvent) { FOnBeforeFindStreamInfo = std::move(AEvent); }
+    void SetOnBeforeFindStreamInfo(TBeforeFindStreamInfoEvent AEvent)
+    {
+        FOnBeforeFindStreamInfo = std::move(AEvent);
+    }
 
 protected:
     // Keeps the text as LastErrMsg and logs it.
@@ -83,14 +87,16 @@ protected:
     void Log(TLogLevel ALevel, const std::string& AMsg) const;
     // printf-style; formatted only when the logger lets the level pass.
     template <typename... Args>
-    requires(sizeof...(Args) > 0) void Log(TLogLevel ALevel, const char* AFormat, const Args&... AArgs) const
+    requires(sizeof...(Args) > 0) void Log(
+        TLogLevel ALevel, const char* AFormat, const Args&... AArgs) const
     {
         GetLogger().Log(this, ALevel, AFormat, AArgs...);
     }
     // The input when one is open, else reports "file not loaded." and gives none.
     AVFormatContext* LoadedHandle();
     // The stream when the index is valid for a stream of that media type; else reports why.
-    AVStream* StreamOfType(int AStreamIndex, int AMediaType, int AFirstIndex, const char* AKindName);
+    AVStream* StreamOfType(
+        int AStreamIndex, int AMediaType, int AFirstIndex, const char* AKindName);
     bool IsStreamOfType(int AStreamIndex, int AMediaType);
 
     AVFormatContext* FFileHandle = nullptr;

@@ -53,7 +53,8 @@ std::string CodecNameOf(const AVCodecParameters* APar)
     if (const AVCodecDescriptor* d = avcodec_descriptor_get(APar->codec_id))
         return d->name;
     const unsigned tag = APar->codec_tag;
-    const char c[4] = { char(tag & 0xff), char(tag >> 8 & 0xff), char(tag >> 16 & 0xff), char(tag >> 24) };
+    const char c[4]
+        = { char(tag & 0xff), char(tag >> 8 & 0xff), char(tag >> 16 & 0xff), char(tag >> 24) };
     if (std::all_of(c, c + 4, [](char ch) { return std::isprint(static_cast<unsigned char>(ch)); }))
         return FormatText("%c%c%c%c / 0x%04X", c[0], c[1], c[2], c[3], tag);
     return FormatText("0x%04x", tag);
@@ -102,13 +103,15 @@ std::string CutValue(std::string AValue)
 
 std::string MetadataBlock(const AVDictionary* AMetadata, const std::string& APrefix)
 {
-    if (!AMetadata || (av_dict_count(AMetadata) == 1 && av_dict_get(AMetadata, "language", nullptr, 0)))
+    if (!AMetadata
+        || (av_dict_count(AMetadata) == 1 && av_dict_get(AMetadata, "language", nullptr, 0)))
         return "";
     std::string text = APrefix + "Metadata:\r\n";
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(AMetadata, "", e, AV_DICT_IGNORE_SUFFIX)))
         if (std::string(e->key) != "language")
-            text += FormatText("%s  %-16s: %s\r\n", APrefix.c_str(), e->key, CutValue(e->value).c_str());
+            text += FormatText(
+                "%s  %-16s: %s\r\n", APrefix.c_str(), e->key, CutValue(e->value).c_str());
     return text;
 }
 
@@ -141,8 +144,9 @@ std::string DurationText(int64_t ADuration)
     if (ADuration == AV_NOPTS_VALUE)
         return "N/A";
     const int64_t ms = ADuration / 1000;
-    return FormatText("%.2d:%.2d:%.2d.%.3d", static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-        static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+    return FormatText("%.2d:%.2d:%.2d.%.3d", static_cast<int>(ms / 3600000),
+        static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+        static_cast<int>(ms % 1000));
 }
 
 std::string CodecDescription(const AVCodecParameters* APar)
@@ -154,9 +158,10 @@ std::string CodecDescription(const AVCodecParameters* APar)
     return text;
 }
 
-}  // namespace
+} // namespace
 
-AVStream* TCustomDecoder::StreamOfType(int AStreamIndex, int AMediaType, int AFirstIndex, const char* AKindName)
+AVStream* TCustomDecoder::StreamOfType(
+    int AStreamIndex, int AMediaType, int AFirstIndex, const char* AKindName)
 {
     AVFormatContext* ctx = LoadedHandle();
     if (!ctx)
@@ -241,7 +246,8 @@ TMetadataList TCustomDecoder::FileMetadata()
     if (FFirstAudioStreamIndex >= 0) {
         const AVDictionary* streamTags = ctx->streams[FFirstAudioStreamIndex]->metadata;
         while ((e = av_dict_get(streamTags, "", e, AV_DICT_IGNORE_SUFFIX)))
-            if (std::string(e->key) != "language" && !av_dict_get(ctx->metadata, e->key, nullptr, 0))
+            if (std::string(e->key) != "language"
+                && !av_dict_get(ctx->metadata, e->key, nullptr, 0))
                 list.emplace_back(e->key, e->value);
     }
     return list;
@@ -250,7 +256,8 @@ TMetadataList TCustomDecoder::FileMetadata()
 TAudioStreamInfo TCustomDecoder::GetAudioStreamInfo(int AStreamIndex)
 {
     TAudioStreamInfo info;
-    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO, FFirstAudioStreamIndex, "audio");
+    const AVStream* st
+        = StreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO, FFirstAudioStreamIndex, "audio");
     if (!st)
         return info;
     const AVCodecParameters* par = st->codecpar;
@@ -264,14 +271,16 @@ TAudioStreamInfo TCustomDecoder::GetAudioStreamInfo(int AStreamIndex)
 TVideoStreamInfo TCustomDecoder::GetVideoStreamInfo(int AStreamIndex)
 {
     TVideoStreamInfo info;
-    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO, FFirstVideoStreamIndex, "video");
+    const AVStream* st
+        = StreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO, FFirstVideoStreamIndex, "video");
     if (!st)
         return info;
     const AVCodecParameters* par = st->codecpar;
     FillTimes(info, st);
     info.Height = par->height;
     info.Width = par->width;
-    const AVRational sar = par->sample_aspect_ratio.num ? par->sample_aspect_ratio : AVRational { 1, 1 };
+    const AVRational sar
+        = par->sample_aspect_ratio.num ? par->sample_aspect_ratio : AVRational { 1, 1 };
     info.AspectRatio = par->height ? static_cast<float>(par->width * av_q2d(sar) / par->height) : 0;
     info.PixFmt = par->format;
     info.FrameRate = st->avg_frame_rate;
@@ -281,7 +290,8 @@ TVideoStreamInfo TCustomDecoder::GetVideoStreamInfo(int AStreamIndex)
 TSubtitleStreamInfo TCustomDecoder::GetSubtitleStreamInfo(int AStreamIndex)
 {
     TSubtitleStreamInfo info;
-    const AVStream* st = StreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE, FFirstSubtitleStreamIndex, "subtitle");
+    const AVStream* st
+        = StreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE, FFirstSubtitleStreamIndex, "subtitle");
     if (!st)
         return info;
     FillNames(info, st);
@@ -298,14 +308,16 @@ std::string TCustomDecoder::StreamLine(int AIndex) const
     if (std::string lang = MetadataValue(st->metadata, "language"); !lang.empty())
         line += FormatText("(%s)", lang.c_str());
     const int gcd = static_cast<int>(av_gcd(st->time_base.num, st->time_base.den));
-    line += FormatText(", %d/%d", st->time_base.num / (gcd ? gcd : 1), st->time_base.den / (gcd ? gcd : 1));
+    line += FormatText(
+        ", %d/%d", st->time_base.num / (gcd ? gcd : 1), st->time_base.den / (gcd ? gcd : 1));
     line += ": " + CodecDescription(par);
-    if (st->sample_aspect_ratio.num && av_cmp_q(st->sample_aspect_ratio, par->sample_aspect_ratio)) {
+    if (st->sample_aspect_ratio.num
+        && av_cmp_q(st->sample_aspect_ratio, par->sample_aspect_ratio)) {
         AVRational dar;
         av_reduce(&dar.num, &dar.den, int64_t(par->width) * st->sample_aspect_ratio.num,
             int64_t(par->height) * st->sample_aspect_ratio.den, 1024 * 1024);
-        line += FormatText(", SAR %d:%d DAR %d:%d", st->sample_aspect_ratio.num, st->sample_aspect_ratio.den, dar.num,
-            dar.den);
+        line += FormatText(", SAR %d:%d DAR %d:%d", st->sample_aspect_ratio.num,
+            st->sample_aspect_ratio.den, dar.num, dar.den);
     }
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (st->avg_frame_rate.den && st->avg_frame_rate.num)
@@ -315,8 +327,9 @@ std::string TCustomDecoder::StreamLine(int AIndex) const
         if (st->time_base.den && st->time_base.num)
             line += RateText(1 / av_q2d(st->time_base), "tbn");
     }
-    static const char* const dispositions[] = { " (default)", " (dub)", " (original)", " (comment)", " (lyrics)",
-        " (karaoke)", " (forced)", " (hearing impaired)", " (visual impaired)", " (clean effects)" };
+    static const char* const dispositions[]
+        = { " (default)", " (dub)", " (original)", " (comment)", " (lyrics)", " (karaoke)",
+              " (forced)", " (hearing impaired)", " (visual impaired)", " (clean effects)" };
     for (int bit = 0; bit < 10; ++bit)
         if (st->disposition & (1 << bit))
             line += dispositions[bit];
@@ -342,8 +355,9 @@ std::string TCustomDecoder::FileInfoText()
     if (ctx->start_time != AV_NOPTS_VALUE)
         text += FormatText(", start: %d.%.6d", static_cast<int>(ctx->start_time / AV_TIME_BASE),
             static_cast<int>(std::llabs(ctx->start_time % AV_TIME_BASE)));
-    text += ctx->bit_rate > 0 ? FormatText(", bitrate: %d kb/s", static_cast<int>(ctx->bit_rate / 1000))
-                              : std::string(", bitrate: N/A");
+    text += ctx->bit_rate > 0
+        ? FormatText(", bitrate: %d kb/s", static_cast<int>(ctx->bit_rate / 1000))
+        : std::string(", bitrate: N/A");
     text += "\r\n";
     for (unsigned i = 0; i < ctx->nb_chapters; ++i) {
         const AVChapter* ch = ctx->chapters[i];
@@ -355,7 +369,8 @@ std::string TCustomDecoder::FileInfoText()
     unsigned inPrograms = 0;
     for (unsigned p = 0; p < ctx->nb_programs; ++p) {
         const AVProgram* program = ctx->programs[p];
-        text += FormatText("Program %d %s\r\n", program->id, MetadataValue(program->metadata, "name").c_str());
+        text += FormatText(
+            "Program %d %s\r\n", program->id, MetadataValue(program->metadata, "name").c_str());
         text += MetadataBlock(program->metadata, "  ");
         for (unsigned k = 0; k < program->nb_stream_indexes; ++k) {
             const unsigned index = program->stream_index[k];

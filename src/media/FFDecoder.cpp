@@ -31,10 +31,18 @@ void InterleaveSamples(uint8_t* AOut, const AVFrame* AFrame, int ABytesPerSample
     const int channels = AFrame->ch_layout.nb_channels;
     const uint8_t* const* planes = AFrame->extended_data;
     switch (ABytesPerSample) {
-    case 1: Interleave<uint8_t>(AOut, planes, channels, AFrame->nb_samples); break;
-    case 2: Interleave<uint16_t>(AOut, planes, channels, AFrame->nb_samples); break;
-    case 4: Interleave<uint32_t>(AOut, planes, channels, AFrame->nb_samples); break;
-    default: Interleave<uint64_t>(AOut, planes, channels, AFrame->nb_samples); break;
+    case 1:
+        Interleave<uint8_t>(AOut, planes, channels, AFrame->nb_samples);
+        break;
+    case 2:
+        Interleave<uint16_t>(AOut, planes, channels, AFrame->nb_samples);
+        break;
+    case 4:
+        Interleave<uint32_t>(AOut, planes, channels, AFrame->nb_samples);
+        break;
+    default:
+        Interleave<uint64_t>(AOut, planes, channels, AFrame->nb_samples);
+        break;
     }
 }
 
@@ -44,7 +52,7 @@ const char* SampleFormatName(int AFormat)
     return name ? name : "none";
 }
 
-}  // namespace
+} // namespace
 
 TFFDecoder::TFFDecoder()
     : FAudioDecodedFrame(av_frame_alloc())
@@ -146,8 +154,9 @@ bool TFFDecoder::OpenAudioCodec()
     const AVStream* st = FFileHandle->streams[FDesireAudioIndex];
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) {
-        ReportError(llError, FormatText("Unsupported codec (id=%d) for input file stream #%d",
-                                      static_cast<int>(st->codecpar->codec_id), FDesireAudioIndex));
+        ReportError(llError,
+            FormatText("Unsupported codec (id=%d) for input file stream #%d",
+                static_cast<int>(st->codecpar->codec_id), FDesireAudioIndex));
         return false;
     }
     CodecContextPtr ctx(avcodec_alloc_context3(codec));
@@ -162,7 +171,8 @@ bool TFFDecoder::OpenAudioCodec()
         ok = avcodec_open2(ctx.get(), codec, nullptr) >= 0;
     }
     if (!ok) {
-        ReportError(llError, FormatText("Error while opening codec for input file stream #%d", FDesireAudioIndex));
+        ReportError(llError,
+            FormatText("Error while opening codec for input file stream #%d", FDesireAudioIndex));
         return false;
     }
     FAudioCodec = std::move(ctx);
@@ -219,9 +229,9 @@ bool TFFDecoder::DecodeAudio(int AStreamIndex)
         const bool ok = GatherAudio(packet);
         if (ok && FAudioSize > 0) {
             Log(llDebug, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, samples data size=%d",
-                                      FDesireAudioIndex, static_cast<long long>(packet ? packet->dts : AV_NOPTS_VALUE),
-                                      static_cast<long long>(packet ? packet->pts : AV_NOPTS_VALUE),
-                                      packet ? packet->flags : 0, FAudioSize);
+                FDesireAudioIndex, static_cast<long long>(packet ? packet->dts : AV_NOPTS_VALUE),
+                static_cast<long long>(packet ? packet->pts : AV_NOPTS_VALUE),
+                packet ? packet->flags : 0, FAudioSize);
             FillWaveInfo(packet);
         }
         av_packet_unref(FPacket.get());
@@ -270,15 +280,18 @@ bool TFFDecoder::AppendFrame(const AVFrame* AFrame)
         return false;
     const auto format = static_cast<AVSampleFormat>(AFrame->format);
     if (av_get_packed_sample_fmt(format) == FDesireAudioSampleFormat
-        && AFrame->ch_layout.nb_channels == FDesireAudioChannels && AFrame->sample_rate == FDesireAudioSampleRate) {
+        && AFrame->ch_layout.nb_channels == FDesireAudioChannels
+        && AFrame->sample_rate == FDesireAudioSampleRate) {
         const int bytesPerSample = av_get_bytes_per_sample(format);
-        uint8_t* out = ReserveOutput(int64_t(AFrame->nb_samples) * bytesPerSample * FDesireAudioChannels);
+        uint8_t* out
+            = ReserveOutput(int64_t(AFrame->nb_samples) * bytesPerSample * FDesireAudioChannels);
         if (!out)
             return false;
         if (av_sample_fmt_is_planar(format))
             InterleaveSamples(out, AFrame, bytesPerSample);
         else
-            std::memcpy(out, AFrame->data[0], size_t(AFrame->nb_samples) * bytesPerSample * FDesireAudioChannels);
+            std::memcpy(out, AFrame->data[0],
+                size_t(AFrame->nb_samples) * bytesPerSample * FDesireAudioChannels);
         FAudioSize += AFrame->nb_samples * bytesPerSample * FDesireAudioChannels;
         return true;
     }
@@ -296,9 +309,10 @@ bool TFFDecoder::NoteSourceFormat(const AVFrame* AFrame)
         && AFrame->format == FResampleSampleFormat)
         return true;
     if (FResampleChannels != -1) {
-        Log(llInfo, "Audio stream #%d frame changed from rate:%d fmt:%s ch:%d to rate:%d fmt:%s ch:%d",
-                             FDesireAudioIndex, FResampleSampleRate, SampleFormatName(FResampleSampleFormat),
-                             FResampleChannels, AFrame->sample_rate, SampleFormatName(AFrame->format), channels);
+        Log(llInfo,
+            "Audio stream #%d frame changed from rate:%d fmt:%s ch:%d to rate:%d fmt:%s ch:%d",
+            FDesireAudioIndex, FResampleSampleRate, SampleFormatName(FResampleSampleFormat),
+            FResampleChannels, AFrame->sample_rate, SampleFormatName(AFrame->format), channels);
         if (FAudioSwrCtx && !ConvertInto(nullptr, 0))
             return false;
         FreeResampler();
@@ -324,8 +338,9 @@ bool TFFDecoder::CreateResampler(const AVFrame* AFrame)
     else
         av_channel_layout_default(&out, FDesireAudioChannels);
     SwrContext* swr = nullptr;
-    const int ret = swr_alloc_set_opts2(&swr, &out, FDesireAudioSampleFormat, FDesireAudioSampleRate, &in,
-        static_cast<AVSampleFormat>(AFrame->format), AFrame->sample_rate, 0, nullptr);
+    const int ret
+        = swr_alloc_set_opts2(&swr, &out, FDesireAudioSampleFormat, FDesireAudioSampleRate, &in,
+            static_cast<AVSampleFormat>(AFrame->format), AFrame->sample_rate, 0, nullptr);
     SwrContextPtr holder(swr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
@@ -334,12 +349,13 @@ bool TFFDecoder::CreateResampler(const AVFrame* AFrame)
         holder.reset();
     }
     if (ret < 0 || !holder) {
-        ReportError(llError, FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", channels,
-                                      AFrame->sample_rate, FDesireAudioChannels, FDesireAudioSampleRate));
+        ReportError(llError,
+            FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", channels,
+                AFrame->sample_rate, FDesireAudioChannels, FDesireAudioSampleRate));
         return false;
     }
-    Log(llInfo, "need resample %d channels @ %d Hz to %d channels @ %d Hz", channels, AFrame->sample_rate,
-                         FDesireAudioChannels, FDesireAudioSampleRate);
+    Log(llInfo, "need resample %d channels @ %d Hz to %d channels @ %d Hz", channels,
+        AFrame->sample_rate, FDesireAudioChannels, FDesireAudioSampleRate);
     FAudioSwrCtx = std::move(holder);
     return true;
 }
@@ -404,7 +420,8 @@ void TFFDecoder::FillWaveInfo(const AVPacket* APacket)
     w.Ready = true;
     w.Buffer = FAudioBuffer.data();
     w.Size = FAudioSize;
-    w.Duration = (1000000 / w.BytesPerSample) * int64_t(w.Size) / (int64_t(w.SampleRate) * w.Channels);
+    w.Duration
+        = (1000000 / w.BytesPerSample) * int64_t(w.Size) / (int64_t(w.SampleRate) * w.Channels);
 }
 
 int TFFDecoder::ReadAudio(uint8_t* ABuffer, int ACount, int AStreamIndex)
@@ -463,7 +480,8 @@ bool TFFDecoder::Seek(int64_t APTS, TSeekFlags ASeekFlags)
     if (ret < 0)
         ret = av_seek_frame(ctx, FSeekIndex, target, ASeekFlags ^ sfBackward);
     if (ret < 0) {
-        ReportError(llError, (ASeekFlags & sfByte)
+        ReportError(llError,
+            (ASeekFlags & sfByte)
                 ? FormatText("could not seek to position %lld bytes", static_cast<long long>(APTS))
                 : FormatText("could not seek to position %0.3f seconds", APTS / 1000000.0));
         return false;

@@ -55,8 +55,8 @@ private:
     void FreeResampler();
 
     int FSeekIndex = -1;
-    bool FEOF = false;     // input exhausted and the decoder drained
-    bool FEOFpkt = false;  // end of input met, the decoder has been told to drain
+    bool FEOF = false; // input exhausted and the decoder drained
+    bool FEOFpkt = false; // end of input met, the decoder has been told to drain
     int64_t FLastPTS = AV_NOPTS_VALUE;
     TWaveInfo FWaveInfo;
     int FDesireAudioChannels = 2;

@@ -6,7 +6,7 @@
 namespace TagLib {
 class File;
 class PropertyMap;
-}
+} // namespace TagLib
 
 // Reads and writes the descriptive tags (title, artist, album, genre, year, track) of an
 // audio file through TagLib. Texts and file names are UTF-8. No file stays open between

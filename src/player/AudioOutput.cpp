@@ -31,7 +31,8 @@ void WantedLayout(const AVChannelLayout& AStream, AVChannelLayout& AWanted)
     else
         av_channel_layout_default(&AWanted, AStream.nb_channels);
     constexpr uint64_t downmix = AV_CH_STEREO_LEFT | AV_CH_STEREO_RIGHT;
-    if (AWanted.order == AV_CHANNEL_ORDER_NATIVE && (AWanted.u.mask & downmix) && (AWanted.u.mask & ~downmix)) {
+    if (AWanted.order == AV_CHANNEL_ORDER_NATIVE && (AWanted.u.mask & downmix)
+        && (AWanted.u.mask & ~downmix)) {
         const uint64_t mask = AWanted.u.mask & ~downmix;
         av_channel_layout_uninit(&AWanted);
         av_channel_layout_from_mask(&AWanted, mask);
@@ -95,7 +96,9 @@ int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
     decoder->workaround_bugs = workaround_bugs;
     int lowresValue = lowres;
     if (lowresValue > codec->max_lowres) {
-        GetLogger().Log(this, llWarning, "The maximum value for lowres supported by the decoder is %d", static_cast<int>(codec->max_lowres));
+        GetLogger().Log(this, llWarning,
+            "The maximum value for lowres supported by the decoder is %d",
+            static_cast<int>(codec->max_lowres));
         lowresValue = codec->max_lowres;
     }
     decoder->lowres = lowresValue;
@@ -123,7 +126,8 @@ int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
         ReportError("avcodec_open2() failed.", false);
         return -1;
     }
-    if (const AVDictionaryEntry* left = av_dict_get(options.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+    if (const AVDictionaryEntry* left
+        = av_dict_get(options.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
         av_channel_layout_uninit(&wanted);
         ReportError(FormatValues("Option %s not found.", left->key), false);
         return AVERROR_OPTION_NOT_FOUND;
@@ -137,7 +141,9 @@ int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
     AState.decoder_delays = codec->capabilities & AV_CODEC_CAP_DELAY;
     stream->discard = AVDISCARD_DEFAULT;
     AState.audio_st = stream;
-    AState.AudioDuration = stream->duration != AV_NOPTS_VALUE ? av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q) : -1;
+    AState.AudioDuration = stream->duration != AV_NOPTS_VALUE
+        ? av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q)
+        : -1;
     AState.audio_buf_size = 0;
     AState.audio_buf_index = 0;
     AState.audio_pkt.reset(av_packet_alloc());
@@ -166,7 +172,8 @@ bool TCustomPlayer::OpenAudioDevice(TVideoState& AState, AVChannelLayout& AWante
     const std::string name = AudioDevice();
     const char* device = name.empty() ? nullptr : name.c_str();
     SDL_AudioSpec granted {};
-    SDL_AudioDeviceID id = OpenSDLAudioDevice(device, wanted, granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioDeviceID id
+        = OpenSDLAudioDevice(device, wanted, granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (id == 0 && AWanted.nb_channels != 2) {
         av_channel_layout_uninit(&AWanted);
         av_channel_layout_default(&AWanted, 2);
@@ -183,7 +190,9 @@ bool TCustomPlayer::OpenAudioDevice(TVideoState& AState, AVChannelLayout& AWante
         av_channel_layout_default(&AWanted, granted.channels);
         if (AWanted.nb_channels == 0) {
             CloseSDLAudioDevice(id);
-            ReportError(FormatValues("SDL advised channel count %d is not supported!", static_cast<int>(granted.channels)), false);
+            ReportError(FormatValues("SDL advised channel count %d is not supported!",
+                            static_cast<int>(granted.channels)),
+                false);
             return false;
         }
     }
@@ -244,12 +253,14 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
             } else {
                 player.CallAudioHook(state, time, size);
                 if (state.show_mode != smVideo)
-                    state.sample_array.Store(reinterpret_cast<const int16_t*>(state.audio_buf), size / 2);
+                    state.sample_array.Store(
+                        reinterpret_cast<const int16_t*>(state.audio_buf), size / 2);
                 state.audio_buf_size = static_cast<unsigned>(size);
             }
             state.audio_buf_index = 0;
         }
-        const unsigned count = std::min(state.audio_buf_size - state.audio_buf_index, static_cast<unsigned>(ALength));
+        const unsigned count = std::min(
+            state.audio_buf_size - state.audio_buf_index, static_cast<unsigned>(ALength));
         const uint8_t* from = state.audio_buf + state.audio_buf_index;
         const int volume = player.FAudioVolume;
         if (player.FMute || volume == 0) {
@@ -263,12 +274,16 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
         AStream += count;
         ALength -= static_cast<int>(count);
         state.audio_buf_index += count;
-        state.audio_silent_bytes = state.audio_buf == state.silence_buf ? state.audio_silent_bytes + static_cast<int>(count) : 0;
+        state.audio_silent_bytes = state.audio_buf == state.silence_buf
+            ? state.audio_silent_bytes + static_cast<int>(count)
+            : 0;
     }
     // The device still holds about two buffers of sound; silence played after it has
     // pushed that much of it out, so that the clock reaches the end of the sound.
     const double bytesPerSecond = 2.0 * state.audio_tgt_freq * state.audio_tgt_channels;
-    const int unwritten = state.audio_buf == state.silence_buf ? 0 : static_cast<int>(state.audio_buf_size - state.audio_buf_index);
+    const int unwritten = state.audio_buf == state.silence_buf
+        ? 0
+        : static_cast<int>(state.audio_buf_size - state.audio_buf_index);
     const int inDevice = std::max(0, 2 * state.audio_hw_buf_size - state.audio_silent_bytes);
     state.audio_write_buf_size = unwritten;
     const double pts = state.audio_clock - (inDevice + unwritten) / bytesPerSecond;
@@ -298,14 +313,16 @@ int TCustomPlayer::DecodeAudioChunk(TVideoState& AState, double& ATime)
             const int size = ReceiveAudioFrame(AState);
             if (size > 0) {
                 ATime = AState.audio_clock;
-                AState.audio_clock += static_cast<double>(AState.frame->nb_samples) / AState.frame->sample_rate;
+                AState.audio_clock
+                    += static_cast<double>(AState.frame->nb_samples) / AState.frame->sample_rate;
                 return size;
             }
             AState.audio_pkt_pending = false;
             continue;
         }
         AVPacket* packet = AState.audio_pkt.get();
-        const TPacketQueue::TGetResult got = AState.audioq.Get(packet, false, &AState.audio_pkt_serial);
+        const TPacketQueue::TGetResult got
+            = AState.audioq.Get(packet, false, &AState.audio_pkt_serial);
         if (got == TPacketQueue::gtAborted)
             return -1;
         if (got == TPacketQueue::gtEmpty) {
@@ -419,7 +436,8 @@ int TCustomPlayer::ConvertFrame(TVideoState& AState)
     const auto format = static_cast<AVSampleFormat>(frame->format);
     AVChannelLayout layout {};
     WantedLayout(frame->ch_layout, layout);
-    const bool changed = format != AState.audio_src_fmt || frame->sample_rate != AState.audio_src_freq
+    const bool changed = format != AState.audio_src_fmt
+        || frame->sample_rate != AState.audio_src_freq
         || av_channel_layout_compare(&layout, &AState.audio_src_ch_layout) != 0;
     const bool ready = !changed || PrepareConverter(AState, layout);
     av_channel_layout_uninit(&layout);
@@ -427,12 +445,14 @@ int TCustomPlayer::ConvertFrame(TVideoState& AState)
         return -1;
     if (!AState.swr_ctx) {
         AState.audio_buf = frame->data[0];
-        return av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples, format, 1);
+        return av_samples_get_buffer_size(
+            nullptr, frame->ch_layout.nb_channels, frame->nb_samples, format, 1);
     }
     const int channels = AState.audio_tgt_channels;
     const int room = AudioBufferBytes / channels / av_get_bytes_per_sample(AState.audio_tgt_fmt);
     uint8_t* out[] = { AState.audio_buf2.get() };
-    const int frames = swr_convert(AState.swr_ctx.get(), out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int frames = swr_convert(AState.swr_ctx.get(), out, room,
+        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (frames < 0) {
         ReportError("audio_resample() failed", false);
         return -1;
@@ -454,15 +474,18 @@ bool TCustomPlayer::PrepareConverter(TVideoState& AState, const AVChannelLayout&
         && av_channel_layout_compare(&ALayout, &AState.audio_tgt_ch_layout) == 0;
     if (!same) {
         SwrContext* converter = nullptr;
-        if (swr_alloc_set_opts2(&converter, &AState.audio_tgt_ch_layout, AState.audio_tgt_fmt, AState.audio_tgt_freq,
-                const_cast<AVChannelLayout*>(&ALayout), format, frame->sample_rate, 0, nullptr)
+        if (swr_alloc_set_opts2(&converter, &AState.audio_tgt_ch_layout, AState.audio_tgt_fmt,
+                AState.audio_tgt_freq, const_cast<AVChannelLayout*>(&ALayout), format,
+                frame->sample_rate, 0, nullptr)
                 < 0
             || swr_init(converter) < 0) {
             swr_free(&converter);
-            ReportError(FormatValues("Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d channels!",
-                            frame->sample_rate, av_get_sample_fmt_name(format), ALayout.nb_channels,
-                            AState.audio_tgt_freq.load(), av_get_sample_fmt_name(AState.audio_tgt_fmt),
-                            AState.audio_tgt_channels.load()),
+            ReportError(
+                FormatValues("Cannot create sample rate converter for conversion of %d Hz %s %d "
+                             "channels to %d Hz %s %d channels!",
+                    frame->sample_rate, av_get_sample_fmt_name(format), ALayout.nb_channels,
+                    AState.audio_tgt_freq.load(), av_get_sample_fmt_name(AState.audio_tgt_fmt),
+                    AState.audio_tgt_channels.load()),
                 false);
             return false;
         }
@@ -484,6 +507,6 @@ void TCustomPlayer::CallAudioHook(TVideoState& AState, double ATime, int ASize)
     std::unique_lock lock(FHookLock, std::try_to_lock);
     if (!lock.owns_lock() || !FOnAudioHook || FDestroying)
         return;
-    FOnAudioHook(this, std::llround(ATime * 1e6) - AState.StartTime, AState.audio_buf, ASize, AState.audio_tgt_freq,
-        AState.audio_tgt_channels);
+    FOnAudioHook(this, std::llround(ATime * 1e6) - AState.StartTime, AState.audio_buf, ASize,
+        AState.audio_tgt_freq, AState.audio_tgt_channels);
 }

@@ -373,12 +373,14 @@ void TCustomPlayer::Seek(double ADelta, TSeekFlags ASeekFlags, bool AWaitForSeek
     if (ASeekFlags & sfByte) {
         const int64_t rate = state->BitRate;
         const double delta = rate > 0 ? ADelta * static_cast<double>(rate) / 8 : ADelta * 180000;
-        const double position = static_cast<double>(std::max<int64_t>(state->audio_pkt_pos, 0)) + delta;
+        const double position
+            = static_cast<double>(std::max<int64_t>(state->audio_pkt_pos, 0)) + delta;
         RequestSeek(std::llround(position), std::llround(delta), ASeekFlags, AWaitForSeekEnd);
         return;
     }
     const double base = MasterClock(*state);
-    RequestSeek(std::llround((base + ADelta) * 1e6), std::llround(ADelta * 1e6), ASeekFlags, AWaitForSeekEnd);
+    RequestSeek(std::llround((base + ADelta) * 1e6), std::llround(ADelta * 1e6), ASeekFlags,
+        AWaitForSeekEnd);
 }
 
 void TCustomPlayer::FlushQueue()

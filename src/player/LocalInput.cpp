@@ -36,14 +36,15 @@ int TLocalInput::Open(const std::string& AFileName, TInterrupted AInterrupted)
     FFile = ::open(LocalPath(AFileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (FFile < 0)
         return AVERROR(errno);
-    struct stat info {};
+    struct stat info { };
     const bool regular = fstat(FFile, &info) == 0 && S_ISREG(info.st_mode);
     if (regular)
         FSize = info.st_size;
     auto* buffer = static_cast<uint8_t*>(av_malloc(BufferSize));
     if (!buffer)
         return AVERROR(ENOMEM);
-    FContext.reset(avio_alloc_context(buffer, BufferSize, 0, this, ReadPacket, nullptr, regular ? SeekTo : nullptr));
+    FContext.reset(avio_alloc_context(
+        buffer, BufferSize, 0, this, ReadPacket, nullptr, regular ? SeekTo : nullptr));
     if (!FContext) {
         av_free(buffer);
         return AVERROR(ENOMEM);

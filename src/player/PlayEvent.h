@@ -29,8 +29,8 @@ public:
 
 private:
     std::mutex FLock; // guards the ring
-    int FHeader = 0;  // oldest entry
-    int FTailer = 0;  // one past the newest entry
+    int FHeader = 0; // oldest entry
+    int FTailer = 0; // one past the newest entry
     TPlayEventEntry FEvents[Slots];
     TManualResetEvent FEvent { false };
 };

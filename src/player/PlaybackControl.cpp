@@ -28,7 +28,8 @@ TLoopQueue::TKind TLoopQueue::Wait()
     return kind;
 }
 
-TVideoState::TVideoState(TCustomPlayer* AOwner, std::string AFileName, const AVInputFormat* AFormat, bool APaused)
+TVideoState::TVideoState(
+    TCustomPlayer* AOwner, std::string AFileName, const AVInputFormat* AFormat, bool APaused)
     : Owner(AOwner)
     , filename(std::move(AFileName))
     , iformat(AFormat)
@@ -43,7 +44,8 @@ TVideoState::~TVideoState()
     av_channel_layout_uninit(&audio_src_ch_layout);
 }
 
-bool TCustomPlayer::OpenStream(const std::string& AFileName, const AVInputFormat* AFormat, bool APaused)
+bool TCustomPlayer::OpenStream(
+    const std::string& AFileName, const AVInputFormat* AFormat, bool APaused)
 {
     std::shared_ptr<TVideoState> state;
     try {
@@ -114,7 +116,8 @@ void TCustomPlayer::RefreshLoop(TVideoState& AState)
         if (AState.refresh.exchange(1) == 0)
             AState.events.Push(TLoopQueue::lkRefresh);
         const bool visual = AState.audio_stream >= 0 && AState.show_mode != smVideo;
-        std::this_thread::sleep_for(std::chrono::milliseconds(visual ? std::max(1, rdftspeed.load()) : 5));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(visual ? std::max(1, rdftspeed.load()) : 5));
     }
 }
 
@@ -131,7 +134,8 @@ void TCustomPlayer::UpdateVisualisation(TVideoState& AState)
     if ((mode != smWaves && mode != smSpectrum) || channels <= 0)
         return;
     // The samples still on their way to the speaker are not shown yet.
-    const int behind = (AState.audio_write_buf_size + 2 * AState.audio_hw_buf_size) / 2 / channels * channels;
+    const int behind
+        = (AState.audio_write_buf_size + 2 * AState.audio_hw_buf_size) / 2 / channels * channels;
     TVisualisation visual;
     visual.ShowMode = mode;
     visual.Channels = channels;

@@ -17,7 +17,16 @@ enum TShowMode { smNone = -1, smVideo = 0, smWaves = 1, smSpectrum = 2 };
 // The SDL audio driver a player asks for. adDirectSound and adWaveOut name the
 // Windows back-ends; the others are the ones SDL offers on Linux. adDefault leaves
 // the choice to SDL (and to SDL_AUDIODRIVER in the environment).
-enum TAudioDriver { adDefault, adDirectSound, adWaveOut, adPulseAudio, adPipeWire, adAlsa, adDisk, adDummy };
+enum TAudioDriver {
+    adDefault,
+    adDirectSound,
+    adWaveOut,
+    adPulseAudio,
+    adPipeWire,
+    adAlsa,
+    adDisk,
+    adDummy
+};
 
 // SDL's name of the driver; empty for adDefault.
 const char* AudioDriverName(TAudioDriver ADriver);
@@ -32,8 +41,9 @@ using TFileOpenEvent = std::function<void(TCustomPlayer* Sender, int64_t ADurati
     int AFrameHeight, int& AScreenWidth, int& AScreenHeight)>;
 using TPositionEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS)>;
 using TStateEvent = std::function<void(TCustomPlayer* Sender, TPlayState APlayState)>;
-using TPlayerBeforeFindStreamInfoEvent = std::function<void(TCustomPlayer* Sender, AVFormatContext* AFormatContext)>;
+using TPlayerBeforeFindStreamInfoEvent
+    = std::function<void(TCustomPlayer* Sender, AVFormatContext* AFormatContext)>;
 // Runs on the sound device's thread: ASample holds ASize bytes of signed 16-bit
 // samples at the device's rate and channel count.
-using TPlayerAudioHookEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS, const uint8_t* ASample,
-    int ASize, int ASampleRate, int AChannels)>;
+using TPlayerAudioHookEvent = std::function<void(TCustomPlayer* Sender, int64_t APTS,
+    const uint8_t* ASample, int ASize, int ASampleRate, int AChannels)>;

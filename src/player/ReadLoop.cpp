@@ -54,7 +54,8 @@ int TCustomPlayer::InterruptCheck(TVideoState& AState)
     const int64_t last = FLastRead;
     const int timeout = ReadTimeout();
     if (last != INT64_MAX && timeout > 0 && av_gettime() - last > int64_t(timeout) * 1000) {
-        GetLogger().Log(this, llInfo, last == 0 ? "connecting/reading canceled" : "connecting/reading timeout");
+        GetLogger().Log(
+            this, llInfo, last == 0 ? "connecting/reading canceled" : "connecting/reading timeout");
         return 1;
     }
     return 0;
@@ -102,7 +103,8 @@ bool TCustomPlayer::OpenInput(TVideoState& AState)
     FLastRead = av_gettime();
     if (TLocalInput::IsLocal(AState.filename)) {
         AState.local_input = std::make_unique<TLocalInput>();
-        const int opened = AState.local_input->Open(AState.filename, [this, &AState] { return InterruptCheck(AState) != 0; });
+        const int opened = AState.local_input->Open(
+            AState.filename, [this, &AState] { return InterruptCheck(AState) != 0; });
         if (opened < 0) {
             SetLastErrMsg(ErrorText(AState.filename, opened));
             return false;
@@ -110,7 +112,8 @@ bool TCustomPlayer::OpenInput(TVideoState& AState)
         context->pb = AState.local_input->Context();
     }
     AVFormatContext* raw = context.release();
-    const int ret = avformat_open_input(&raw, ToLibraryPath(AState.filename).c_str(), AState.iformat, options.receive());
+    const int ret = avformat_open_input(
+        &raw, ToLibraryPath(AState.filename).c_str(), AState.iformat, options.receive());
     if (ret < 0) {
         SetLastErrMsg(ErrorText(AState.filename, ret));
         return false;
@@ -142,7 +145,8 @@ bool TCustomPlayer::OpenInput(TVideoState& AState)
     if (seek_by_bytes < 0)
         seek_by_bytes = (ic->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
     AState.IsImage2 = std::strcmp(ic->iformat->name, "image2") == 0;
-    AState.IsDevice = ic->iformat->priv_class && AV_IS_INPUT_DEVICE(ic->iformat->priv_class->category);
+    AState.IsDevice
+        = ic->iformat->priv_class && AV_IS_INPUT_DEVICE(ic->iformat->priv_class->category);
     if (ic->start_time != AV_NOPTS_VALUE)
         AState.StartTime = ic->start_time;
     AState.Duration = ic->duration != AV_NOPTS_VALUE ? ic->duration : -1;
@@ -204,7 +208,9 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             else
                 av_read_play(ic);
         }
-        if (AState.paused && (std::strcmp(ic->iformat->name, "rtsp") == 0 || (ic->pb && AState.filename.rfind("mmsh:", 0) == 0))) {
+        if (AState.paused
+            && (std::strcmp(ic->iformat->name, "rtsp") == 0
+                || (ic->pb && AState.filename.rfind("mmsh:", 0) == 0))) {
             Sleep(10);
             continue;
         }
@@ -232,7 +238,9 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
             if (!HandleReadFailure(AState, ret, endOfInput))
                 return;
             // A request (a seek back from the end, most often) is served at once.
-            for (int slice = 0; slice < 10 && !AState.seek_req && !AState.flush_req && AState.switch_req < 0 && !AState.abort_request; ++slice)
+            for (int slice = 0; slice < 10 && !AState.seek_req && !AState.flush_req
+                 && AState.switch_req < 0 && !AState.abort_request;
+                 ++slice)
                 Sleep(10);
             continue;
         }
@@ -365,7 +373,8 @@ bool TCustomPlayer::HandleReadFailure(TVideoState& AState, int ACode, bool& AEnd
     } else {
         if (!AState.IsImage2 && !AState.IOERRLog) {
             AState.IOERRLog = 1;
-            ReportError(FormatValues("error #%d while reading file: %s", ACode, AState.filename), false);
+            ReportError(
+                FormatValues("error #%d while reading file: %s", ACode, AState.filename), false);
         }
         if (NegativeOneAsEOF && ACode == -1)
             AEndOfInput = true;

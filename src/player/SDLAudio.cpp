@@ -40,8 +40,8 @@ void ReleaseSDLAudio()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-SDL_AudioDeviceID OpenSDLAudioDevice(const char* ADevice, const SDL_AudioSpec& AWanted, SDL_AudioSpec& AGranted,
-    int AAllowedChanges)
+SDL_AudioDeviceID OpenSDLAudioDevice(
+    const char* ADevice, const SDL_AudioSpec& AWanted, SDL_AudioSpec& AGranted, int AAllowedChanges)
 {
     std::lock_guard guard(SDLLock);
     return SDL_OpenAudioDevice(ADevice, 0, &AWanted, &AGranted, AAllowedChanges);

@@ -16,6 +16,6 @@ void ReleaseSDLAudio();
 
 // SDL numbers devices opened from two threads at once alike, so that closing one
 // closes the other: players open and close their devices one at a time.
-SDL_AudioDeviceID OpenSDLAudioDevice(const char* ADevice, const SDL_AudioSpec& AWanted, SDL_AudioSpec& AGranted,
-    int AAllowedChanges);
+SDL_AudioDeviceID OpenSDLAudioDevice(const char* ADevice, const SDL_AudioSpec& AWanted,
+    SDL_AudioSpec& AGranted, int AAllowedChanges);
 void CloseSDLAudioDevice(SDL_AudioDeviceID ADevice);

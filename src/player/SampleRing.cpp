@@ -25,7 +25,8 @@ void TSampleRing::Store(const int16_t* ASamples, int ACount)
 std::vector<int16_t> TSampleRing::Latest(int ACount, int ABehind) const
 {
     std::lock_guard guard(FLock);
-    ABehind = static_cast<int>(std::clamp<int64_t>(ABehind, 0, std::min<int64_t>(FStored, Capacity)));
+    ABehind
+        = static_cast<int>(std::clamp<int64_t>(ABehind, 0, std::min<int64_t>(FStored, Capacity)));
     const int available = static_cast<int>(std::min<int64_t>(FStored, Capacity)) - ABehind;
     ACount = std::clamp(ACount, 0, available);
     std::vector<int16_t> result(static_cast<size_t>(ACount));

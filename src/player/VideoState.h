@@ -46,7 +46,8 @@ inline constexpr int SilenceBytes = 1024;
 inline constexpr int DeviceSamples = 1024;
 
 struct TVideoState {
-    TVideoState(TCustomPlayer* AOwner, std::string AFileName, const AVInputFormat* AFormat, bool APaused);
+    TVideoState(
+        TCustomPlayer* AOwner, std::string AFileName, const AVInputFormat* AFormat, bool APaused);
     ~TVideoState();
     TVideoState(const TVideoState&) = delete;
     TVideoState& operator=(const TVideoState&) = delete;
@@ -110,7 +111,7 @@ struct TVideoState {
     PacketPtr audio_pkt;
     int audio_pkt_serial = -1;
     bool audio_pkt_pending = false; // a packet was sent whose frames are not all taken
-    bool audio_drained = false;     // the decoder gave out everything after an empty packet
+    bool audio_drained = false; // the decoder gave out everything after an empty packet
     const uint8_t* audio_buf = nullptr;
     unsigned audio_buf_size = 0;
     unsigned audio_buf_index = 0;

@@ -16,7 +16,8 @@ TSpectrum::TSpectrum()
         FContext = nullptr;
     // A Hann window keeps a tone between two bands from smearing over the others.
     for (int i = 0; i < Size; ++i)
-        FWindow[static_cast<size_t>(i)] = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(i) / Size);
+        FWindow[static_cast<size_t>(i)]
+            = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(i) / Size);
 }
 
 TSpectrum::~TSpectrum()
@@ -24,7 +25,8 @@ TSpectrum::~TSpectrum()
     av_tx_uninit(&FContext);
 }
 
-std::vector<std::vector<float>> TSpectrum::Compute(const std::vector<int16_t>& AFrames, int AChannels)
+std::vector<std::vector<float>> TSpectrum::Compute(
+    const std::vector<int16_t>& AFrames, int AChannels)
 {
     std::vector<std::vector<float>> result;
     if (!FContext || AChannels <= 0)
@@ -40,7 +42,9 @@ std::vector<std::vector<float>> TSpectrum::Compute(const std::vector<int16_t>& A
         for (int channel = 0; channel < AChannels; ++channel) {
             for (int i = 0; i < Size; ++i) {
                 const int frame = first + i - padding;
-                const float sample = frame >= first ? AFrames[static_cast<size_t>(frame * AChannels + channel)] : 0.0f;
+                const float sample = frame >= first
+                    ? AFrames[static_cast<size_t>(frame * AChannels + channel)]
+                    : 0.0f;
                 input[i] = sample * FWindow[static_cast<size_t>(i)];
             }
             FTransform(FContext, output, input, sizeof(float));

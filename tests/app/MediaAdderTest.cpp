@@ -1,6 +1,6 @@
 #include "app/MediaAdder.h"
-#include "app/QtMainThreadDispatcher.h"
 #include "CoreApplication.h"
+#include "app/QtMainThreadDispatcher.h"
 #include "media/MainThreadDispatcher.h"
 
 #include <QDeadlineTimer>

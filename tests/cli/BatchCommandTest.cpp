@@ -34,10 +34,12 @@ TEST(BatchCommandTest, ConvertsEveryGoodFileAndReportsTheBrokenOnes)
 
     std::string out;
     EXPECT_EQ(runProgram(argv, &out), 1) << out;
-    EXPECT_NE(out.find("failed: " + (dir / "in" / "broken.wav").string() + ": "), std::string::npos) << out;
+    EXPECT_NE(out.find("failed: " + (dir / "in" / "broken.wav").string() + ": "), std::string::npos)
+        << out;
     EXPECT_NE(out.find("3 converted, 1 failed"), std::string::npos) << out;
     // Same name from two folders: the later one gets a distinct name.
-    for (auto [name, seconds] : { std::pair { "one.mp3", 2.0 }, { "one (2).mp3", 3.0 }, { "ünï tone.mp3", 1.5 } })
+    for (auto [name, seconds] :
+        { std::pair { "one.mp3", 2.0 }, { "one (2).mp3", 3.0 }, { "ünï tone.mp3", 1.5 } })
         EXPECT_NEAR(decodedSeconds(dir / "out" / name), seconds, 0.06) << name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 3);
 }
@@ -45,10 +47,10 @@ TEST(BatchCommandTest, ConvertsEveryGoodFileAndReportsTheBrokenOnes)
 TEST(BatchCommandTest, UsageErrors)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             { "--ext", ".mp3", "--outdir", "/tmp", "x.wav" },  // no -O
-             { "-O", "", "--outdir", "/tmp", "x.wav" },          // no --ext
-             { "-O", "", "--ext", ".mp3", "x.wav" },             // no --outdir
-             { "-O", "", "--ext", ".mp3", "--outdir", "/tmp" },  // no file
+             { "--ext", ".mp3", "--outdir", "/tmp", "x.wav" }, // no -O
+             { "-O", "", "--outdir", "/tmp", "x.wav" }, // no --ext
+             { "-O", "", "--ext", ".mp3", "x.wav" }, // no --outdir
+             { "-O", "", "--ext", ".mp3", "--outdir", "/tmp" }, // no file
              { "-O", "", "--ext", ".mp3", "--outdir", "/tmp", "-j", "0", "x.wav" },
          }) {
         std::vector<std::string> argv = { testsupport::cliProgram(), "batch" };
@@ -82,4 +84,4 @@ TEST(BatchCommandTest, InterruptKeepsFinishedFilesAndWritesNoStoppedOne)
     EXPECT_NEAR(decodedSeconds(dir / "out" / "short.mp3"), 1.0, 0.06);
 }
 
-}  // namespace
+} // namespace

@@ -20,8 +20,8 @@ namespace {
 
 std::vector<std::string> convertArgs(const TempDir& home, std::vector<std::string> words)
 {
-    std::vector<std::string> argv
-        = { "env", "HOME=" + home.path().string(), testsupport::cliProgram(), "--loglevel", "quiet", "convert" };
+    std::vector<std::string> argv = { "env", "HOME=" + home.path().string(),
+        testsupport::cliProgram(), "--loglevel", "quiet", "convert" };
     argv.insert(argv.end(), words.begin(), words.end());
     return argv;
 }
@@ -156,10 +156,10 @@ TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
     const std::string longFile = (dir / "long.wav").string();
 
     std::string out;
-    EXPECT_EQ(runProgram(convertArgs(dir,
-                             { "--profile", "mp3", "--outdir", (dir / "joined").string(), "--join",
-                                 shortFile, (dir / "tagged.mp3").string(), longFile,
-                                 "--tags-from", "2" }),
+    EXPECT_EQ(runProgram(
+                  convertArgs(dir,
+                      { "--profile", "mp3", "--outdir", (dir / "joined").string(), "--join",
+                          shortFile, (dir / "tagged.mp3").string(), longFile, "--tags-from", "2" }),
                   &out),
         0)
         << out;
@@ -175,7 +175,9 @@ TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
     // MP3 item's own length carries lame's.
     EXPECT_NEAR(decodedSeconds(dir / "joined" / "Joined Music.mp3"), 4.5, 0.1);
     std::string tags;
-    runProgram({ testsupport::cliProgram(), "tags", (dir / "joined" / "Joined Music.mp3").string() }, &tags);
+    runProgram(
+        { testsupport::cliProgram(), "tags", (dir / "joined" / "Joined Music.mp3").string() },
+        &tags);
     EXPECT_NE(tags.find("Söng"), std::string::npos) << tags;
 
     for (auto [type, seconds] :

@@ -27,13 +27,19 @@ TEST(JobCommandTest, ConvertsJoinsAndReportsProgress)
     testsupport::makeTone(dir / "b.wav", 7.0, 44100, 2, { "-b", "16" });
     std::string out;
     ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", (dir / "a.wav").string(), "-i",
-                  (dir / "b.wav").string(), "-o", (dir / "joined.wav").string(), "-O",
-                  "-Join" }, &out), 0) << out;
+                             (dir / "b.wav").string(), "-o", (dir / "joined.wav").string(), "-O",
+                             "-Join" },
+                  &out),
+        0)
+        << out;
     EXPECT_NEAR(soxSeconds(dir / "joined.wav"), 12.0, 0.1);
     EXPECT_NE(out.find("finished"), std::string::npos);
 
-    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", (dir / "b.wav").string(), "-I", "-ss 1 -t 5",
-                  "-o", (dir / "trimmed.wav").string(), "-O", "-vol 128" }, &out), 0) << out;
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", (dir / "b.wav").string(), "-I",
+                             "-ss 1 -t 5", "-o", (dir / "trimmed.wav").string(), "-O", "-vol 128" },
+                  &out),
+        0)
+        << out;
     EXPECT_NEAR(soxSeconds(dir / "trimmed.wav"), 5.0, 0.001);
 }
 
@@ -44,9 +50,13 @@ TEST(JobCommandTest, LogLevelGovernsTheLibrariesMessages)
     const std::string in = (dir / "a.wav").string();
     const std::string out = (dir / "a.flac").string();
     std::string text;
-    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", in, "-o", out }, &text), 0) << text;
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", in, "-o", out }, &text), 0)
+        << text;
     EXPECT_NE(text.find("[info] Input #0, wav"), std::string::npos) << text;
-    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "--loglevel", "error", "job", "-i", in, "-o", out }, &text), 0);
+    ASSERT_EQ(
+        runProgram({ testsupport::cliProgram(), "--loglevel", "error", "job", "-i", in, "-o", out },
+            &text),
+        0);
     EXPECT_EQ(text.find("Input #0"), std::string::npos) << text;
 }
 
@@ -59,7 +69,10 @@ TEST(JobCommandTest, UsageAndFailures)
     std::string out;
     EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", in }, &out), 2);
     EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "-o", "x.mp3" }, &out), 2);
-    EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "-I", "-ss 1", "-i", in, "-o", "x.mp3" }, &out), 2);
+    EXPECT_EQ(
+        runProgram(
+            { testsupport::cliProgram(), "job", "-I", "-ss 1", "-i", in, "-o", "x.mp3" }, &out),
+        2);
     EXPECT_EQ(runProgram({ testsupport::cliProgram(), "job", "--help" }, &out), 0);
     EXPECT_NE(out.find("Usage: quaverly-cli job"), std::string::npos);
 
@@ -107,4 +120,4 @@ TEST(JobCommandTest, SignalsStopLeavingAnEarlierFileAsItWas)
     }
 }
 
-}  // namespace
+} // namespace

@@ -16,11 +16,12 @@ namespace {
 using Samples = std::vector<int16_t>;
 
 // Plays with the disk driver into `capture`, about twenty times faster than real time.
-int play(const std::filesystem::path& capture, std::vector<std::string> args, std::string* output = nullptr,
-    const std::string& delay = "1")
+int play(const std::filesystem::path& capture, std::vector<std::string> args,
+    std::string* output = nullptr, const std::string& delay = "1")
 {
-    std::vector<std::string> argv { "env", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(),
-        "SDL_DISKAUDIODELAY=" + delay, testsupport::cliProgram(), "play" };
+    std::vector<std::string> argv { "env", "SDL_AUDIODRIVER=disk",
+        "SDL_DISKAUDIOFILE=" + capture.string(), "SDL_DISKAUDIODELAY=" + delay,
+        testsupport::cliProgram(), "play" };
     argv.insert(argv.end(), args.begin(), args.end());
     return runProgram(argv, output);
 }
@@ -50,10 +51,14 @@ Samples decodeReference(const std::filesystem::path& file)
 {
     const std::filesystem::path raw = file.string() + ".ref";
     if (file.extension() == ".mp3")
-        EXPECT_EQ(runProgram({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", raw.string() }), 0);
+        EXPECT_EQ(runProgram({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c",
+                      "2", raw.string() }),
+            0);
     else
         testsupport::runGstLaunch("filesrc location=" + file.string()
-            + " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=2 ! filesink location=" + raw.string());
+            + " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=2 ! filesink "
+              "location="
+            + raw.string());
     return readPcm(raw);
 }
 
@@ -67,10 +72,12 @@ double matchDb(const Samples& played, const Samples& reference)
     long best = -1;
     double bestError = INFINITY;
     const long playedFrames = static_cast<long>(played.size() / 2);
-    for (long at = std::max(0L, middle - 8000); at + window < playedFrames && at < middle + 8000; ++at) {
+    for (long at = std::max(0L, middle - 8000); at + window < playedFrames && at < middle + 8000;
+         ++at) {
         double error = 0;
         for (long i = 0; i < window && error < bestError; i += 4) {
-            const double d = played[static_cast<size_t>(2 * (at + i))] - reference[static_cast<size_t>(2 * (middle + i))];
+            const double d = played[static_cast<size_t>(2 * (at + i))]
+                - reference[static_cast<size_t>(2 * (middle + i))];
             error += d * d;
         }
         if (error < bestError) {
@@ -98,8 +105,8 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new TempDir;
-        ASSERT_EQ(runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav().string(), "synth", "3", "sine",
-                      "300-3000", "sine", "500-1500", "vol", "0.5" }),
+        ASSERT_EQ(runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav().string(),
+                      "synth", "3", "sine", "300-3000", "sine", "500-1500", "vol", "0.5" }),
             0);
     }
     static void TearDownTestSuite() { delete dir; }
@@ -144,7 +151,9 @@ TEST_F(PlayCommandTest, AFileThatDoesNotOpenFailsWithItsReason)
     const auto missing = *dir / "missing.mp3";
     std::string out;
     EXPECT_EQ(play(*dir / "missing.pcm", { missing.string() }, &out), 1);
-    EXPECT_NE(out.find("quaverly-cli: " + missing.string() + ": No such file or directory"), std::string::npos) << out;
+    EXPECT_NE(out.find("quaverly-cli: " + missing.string() + ": No such file or directory"),
+        std::string::npos)
+        << out;
 }
 
 TEST_F(PlayCommandTest, PlaysTheFileAndPrintsWhatThePlayerReports)
@@ -162,7 +171,8 @@ TEST_F(PlayCommandTest, OptionsActOnWhatIsHeard)
 {
     const Samples source = wavSamples();
     const auto tail = [&](double seconds) {
-        return audible(Samples(source.begin() + static_cast<long>(seconds * 44100) * 2, source.end()));
+        return audible(
+            Samples(source.begin() + static_cast<long>(seconds * 44100) * 2, source.end()));
     };
     {
         SCOPED_TRACE("--seek-at");
@@ -171,7 +181,8 @@ TEST_F(PlayCommandTest, OptionsActOnWhatIsHeard)
         const Samples played = audible(readPcm(capture));
         const Samples after = tail(2.5);
         ASSERT_GT(played.size(), after.size());
-        EXPECT_TRUE(std::equal(after.begin(), after.end(), played.end() - static_cast<long>(after.size())));
+        EXPECT_TRUE(
+            std::equal(after.begin(), after.end(), played.end() - static_cast<long>(after.size())));
     }
     {
         SCOPED_TRACE("--start");
@@ -193,17 +204,23 @@ TEST_F(PlayCommandTest, OptionsActOnWhatIsHeard)
         const auto capture = *dir / "loop.pcm";
         std::string out;
         // In real time, so that the loop turns back where it should.
-        ASSERT_EQ(play(capture, { "--start", "1", "--duration", "0.5", "--repeat", "loop", wav().string() }, &out, "23"), 0)
+        ASSERT_EQ(play(capture,
+                      { "--start", "1", "--duration", "0.5", "--repeat", "loop", wav().string() },
+                      &out, "23"),
+            0)
             << out;
         const Samples played = audible(readPcm(capture));
         const Samples start = tail(1);
         const Samples opening(start.begin(), start.begin() + 4096);
-        const auto first = std::search(played.begin(), played.end(), opening.begin(), opening.end());
+        const auto first
+            = std::search(played.begin(), played.end(), opening.begin(), opening.end());
         ASSERT_NE(first, played.end());
-        EXPECT_NE(std::search(first + 2, played.end(), opening.begin(), opening.end()), played.end())
+        EXPECT_NE(
+            std::search(first + 2, played.end(), opening.begin(), opening.end()), played.end())
             << "the window plays again";
         const Samples ending = tail(2.8);
-        EXPECT_EQ(std::search(played.begin(), played.end(), ending.begin(), ending.begin() + 4096), played.end())
+        EXPECT_EQ(std::search(played.begin(), played.end(), ending.begin(), ending.begin() + 4096),
+            played.end())
             << "and the rest of the file does not";
     }
 }
@@ -213,8 +230,8 @@ TEST_F(PlayCommandTest, CtrlCStopsPlayingWithStatus130)
     const auto capture = *dir / "interrupted.pcm";
     // At the disk driver's real-time pace the file would play for three seconds.
     const std::vector<std::string> argv { "env", "-u", "SDL_DISKAUDIODELAY", "SDL_AUDIODRIVER=disk",
-        "SDL_DISKAUDIOFILE=" + capture.string(), "timeout", "--preserve-status", "-s", "INT", "0.7", testsupport::cliProgram(), "play",
-        wav().string() };
+        "SDL_DISKAUDIOFILE=" + capture.string(), "timeout", "--preserve-status", "-s", "INT", "0.7",
+        testsupport::cliProgram(), "play", wav().string() };
     std::string out;
     EXPECT_EQ(runProgram(argv, &out), 130) << out;
     EXPECT_EQ(out.find("state: end"), std::string::npos) << out;
@@ -231,7 +248,8 @@ TEST_F(PlayCommandTest, EveryFormatPlaysItsDecodedContent)
         ASSERT_EQ(play(capture, { file.string() }, &out), 0) << out;
         const Samples played = audible(readPcm(capture));
         const Samples reference = audible(decodeReference(file));
-        EXPECT_NEAR(static_cast<double>(played.size()), static_cast<double>(reference.size()), 0.05 * reference.size())
+        EXPECT_NEAR(static_cast<double>(played.size()), static_cast<double>(reference.size()),
+            0.05 * reference.size())
             << "the whole file plays (decoders differ only in the priming samples they keep)";
         EXPECT_GT(matchDb(played, reference), 30) << "and sounds as decoded";
     }

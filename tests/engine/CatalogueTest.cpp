@@ -18,7 +18,8 @@ TEST(CatalogueTest, EveryShippedProfileConvertsAWav)
         auto out = dir / ("out" + p["formatext"]);
         std::string options = ProfileOutputOptions(p);
         TFFmpeg job;
-        ASSERT_GE(job.AddInput(in.string(), { in.string(), " -ss_microsecond 0", "", 0, nullptr }), 0)
+        ASSERT_GE(
+            job.AddInput(in.string(), { in.string(), " -ss_microsecond 0", "", 0, nullptr }), 0)
             << job.FLastErrMsg;
         ASSERT_GE(job.SetOutput(out.string(), MakeOutputOptions(out.string(), options, "")), 0)
             << p["profilename"] << ": " << job.FLastErrMsg;
@@ -31,4 +32,4 @@ TEST(CatalogueTest, EveryShippedProfileConvertsAWav)
     }
 }
 
-}  // namespace
+} // namespace

@@ -38,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConversionTest,
         TTarget { "wav", "" }),
     [](const auto& p) { return std::string(p.param.name); });
 
-}  // namespace
+} // namespace

@@ -181,7 +181,8 @@ TEST_F(EncoderTest, AJobWithoutOutputFailsAndTheRunGoesOn)
 // Reading at native speed, the job's position moves on steadily unless it is held.
 TEST_F(EncoderTest, PauseHoldsTheJobAndResumeLetsItGoOn)
 {
-    ASSERT_EQ(FEncoder.AddTask((Shared() / "long.wav").string(), "-re"), 0) << FEncoder.LastErrMsg();
+    ASSERT_EQ(FEncoder.AddTask((Shared() / "long.wav").string(), "-re"), 0)
+        << FEncoder.LastErrMsg();
     ASSERT_GE(FEncoder.SetOutput(0, Output(0, ".mp3").string()), 0) << FEncoder.LastErrMsg();
     std::atomic<int64_t> position { 0 };
     FEncoder.SetTriggerEventInMainThread(false);
@@ -382,7 +383,7 @@ TEST_F(EncoderTest, TheFinalEventOfARunInTheCallingThreadMayStartTheNextRun)
     AddJobs(2);
     std::mutex lock;
     std::vector<int> events;
-    std::vector<int> progress;  // task indices reported in the second run
+    std::vector<int> progress; // task indices reported in the second run
     std::atomic<bool> second { false };
     TManualResetEvent secondEnded;
     FEncoder.SetProgressInterval(100);
@@ -413,7 +414,8 @@ TEST_F(EncoderTest, TheFinalEventOfARunInTheCallingThreadMayStartTheNextRun)
     ASSERT_TRUE(secondEnded.WaitFor(std::chrono::seconds(60)));
     std::lock_guard guard(lock);
     EXPECT_EQ(events, (std::vector<int> { 0, 1, -1, 0, 1, 2, -1 }));
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << ::testing::PrintToString(progress);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()))
+        << ::testing::PrintToString(progress);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(DecodeAudio(Output(i, ".mp3")).seconds(), 20.0, 0.1) << i;
 }
@@ -433,12 +435,14 @@ TEST_F(EncoderTest, ClearTasksFromAPerJobEventIsRefused)
 TEST_F(EncoderTest, PreviewFlagsReachEveryJob)
 {
     std::vector<TFFmpeg*> jobs;
-    FEncoder.OnBeforeFindStreamInfo = [&](TFFmpeg* AJob, AVFormatContext*) { jobs.push_back(AJob); };
+    FEncoder.OnBeforeFindStreamInfo
+        = [&](TFFmpeg* AJob, AVFormatContext*) { jobs.push_back(AJob); };
     AddJobs(1);
     FEncoder.SetPreview(true);
     ASSERT_EQ(FEncoder.AddTask((Shared() / "short.wav").string()), 1);
-    ASSERT_GE(FEncoder.SetOutput(1, Output(1).string(), "-VideoInputHook -VideoOutputHook "
-                                                       "-FrameInputHook -FrameOutputHook"),
+    ASSERT_GE(FEncoder.SetOutput(1, Output(1).string(),
+                  "-VideoInputHook -VideoOutputHook "
+                  "-FrameInputHook -FrameOutputHook"),
         0)
         << FEncoder.LastErrMsg();
     FEncoder.SetPreviewBitmap(true);
@@ -462,8 +466,10 @@ TEST_F(EncoderTest, CopiedVideoRefusesHooksAndPreview)
         std::string error;
     } cases[] = {
         { "", false, "" },
-        { "-VideoInputHook", false, "-vcodec copy and VideoHook are incompatible (frames are not decoded)" },
-        { "-FrameOutputHook", false, "-vcodec copy and FrameHook are incompatible (frames are not decoded)" },
+        { "-VideoInputHook", false,
+            "-vcodec copy and VideoHook are incompatible (frames are not decoded)" },
+        { "-FrameOutputHook", false,
+            "-vcodec copy and FrameHook are incompatible (frames are not decoded)" },
         { "", true, "-vcodec copy and PostHooks are incompatible (frames are not decoded)" },
     };
     for (const auto& c : cases) {
@@ -482,4 +488,4 @@ TEST_F(EncoderTest, CopiedVideoRefusesHooksAndPreview)
     }
 }
 
-}  // namespace
+} // namespace

@@ -44,8 +44,12 @@ TEST(JobTest, TrimStartsAtTheAskedSample)
     TempDir dir;
     auto in = dir / "ramp.wav";
     std::string out;
-    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "16",
-                  in.string(), "synth", "4", "sawtooth", "1", "vol", "0.9" }, &out), 0) << out;
+    ASSERT_EQ(
+        testsupport::runProgram({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "16", in.string(),
+                                    "synth", "4", "sawtooth", "1", "vol", "0.9" },
+            &out),
+        0)
+        << out;
     TDecodedAudio src = DecodeAudio(in, true);
     auto r = RunJob({ { in, Trim(1500000, 1000000) } }, dir / "out.wav");
     ASSERT_TRUE(r.finished) << r.error;
@@ -100,7 +104,10 @@ TEST(JobTest, EncoderFramesAreCutFromTheDecoderFrames)
     makeTone(dir / "in.wav", 1.0, 44100, 2, { "-b", "16" });
     std::string log;
     ASSERT_EQ(testsupport::runProgram({ "flac", "-s", "--blocksize=1024", "-o",
-                  (dir / "in.flac").string(), (dir / "in.wav").string() }, &log), 0) << log;
+                                          (dir / "in.flac").string(), (dir / "in.wav").string() },
+                  &log),
+        0)
+        << log;
     struct {
         const char* codec;
         int frame;
@@ -138,8 +145,7 @@ TEST(JobTest, JoinPutsInputsEndToEnd)
     TempDir dir;
     makeTone(dir / "a.wav", 5.0, 44100, 2);
     makeTone(dir / "b.wav", 7.0, 44100, 2);
-    auto r = RunJob({ { dir / "a.wav", {} }, { dir / "b.wav", {} } }, dir / "out.mp3",
-        {}, true);
+    auto r = RunJob({ { dir / "a.wav", {} }, { dir / "b.wav", {} } }, dir / "out.mp3", {}, true);
     ASSERT_TRUE(r.finished) << r.error;
     EXPECT_NEAR(DecodeAudio(dir / "out.mp3").seconds(), 12.0, 0.1);
     std::vector<int> indices;
@@ -163,8 +169,8 @@ TEST(JobTest, JoinedInputsStartWhereAsked)
         auto r = RunJob(
             { { dir / "a.wav", {} }, { b, Parsed("-ss 1.3") } }, dir / "out.wav", {}, true);
         ASSERT_TRUE(r.finished) << ext << ": " << r.error;
-        EXPECT_NEAR(DecodeAudio(dir / "out.wav").seconds(), 2.0 + DecodeAudio(b).seconds() - 1.3,
-            0.005)
+        EXPECT_NEAR(
+            DecodeAudio(dir / "out.wav").seconds(), 2.0 + DecodeAudio(b).seconds() - 1.3, 0.005)
             << ext;
     }
 }
@@ -413,8 +419,11 @@ TEST(JobTest, DamagedInputsEndWithoutCrashOrHang)
     testsupport::writeFile(dir / "noise.mp3", noise);
     makeTone(dir / "tone.wav", 2.0);
     std::string log;
-    ASSERT_EQ(testsupport::runProgram({ "lame", "--silent", (dir / "tone.wav").string(),
-                  (dir / "tone.mp3").string() }, &log), 0) << log;
+    ASSERT_EQ(
+        testsupport::runProgram(
+            { "lame", "--silent", (dir / "tone.wav").string(), (dir / "tone.mp3").string() }, &log),
+        0)
+        << log;
     std::string mp3 = testsupport::readFile(dir / "tone.mp3");
     testsupport::writeFile(dir / "truncated.mp3", mp3.substr(0, mp3.size() / 2));
     testsupport::writeFile(dir / "mislabelled.flac", mp3);
@@ -429,4 +438,4 @@ TEST(JobTest, DamagedInputsEndWithoutCrashOrHang)
     }
 }
 
-}  // namespace
+} // namespace

@@ -58,9 +58,9 @@ TEST(LoopTest, TheAudioHookGetsInterleavedSamplesFromAPlanarDecoder)
 {
     TempDir dir;
     std::string out;
-    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2",
-                  (dir / "left.wav").string(), "synth", "1", "sine", "440", "vol", "0.5",
-                  "remix", "1", "0" },
+    ASSERT_EQ(testsupport::runProgram(
+                  { "sox", "-n", "-r", "44100", "-c", "2", (dir / "left.wav").string(), "synth",
+                      "1", "sine", "440", "vol", "0.5", "remix", "1", "0" },
                   &out),
         0)
         << out;
@@ -68,8 +68,8 @@ TEST(LoopTest, TheAudioHookGetsInterleavedSamplesFromAPlanarDecoder)
     std::vector<AVSampleFormat> formats;
     int64_t bytes = 0;
     double left = 0, right = 0;
-    auto r = RunJob({ { dir / "left.mp3", {} } }, dir / "out.wav", {}, false,
-        [&](TCustomFFmpeg& AJob) {
+    auto r = RunJob(
+        { { dir / "left.mp3", {} } }, dir / "out.wav", {}, false, [&](TCustomFFmpeg& AJob) {
             AJob.FOnAudioHook = [&](TCustomFFmpeg*, const uint8_t* AData, AVSampleFormat AFormat,
                                     int AChannels, int, int ASize, int64_t) {
                 formats.push_back(AFormat);

@@ -40,8 +40,7 @@ TDecodedAudio DecodeAudio(const std::filesystem::path& AFile, bool AKeepPcm)
                 if (!swr) {
                     swr_alloc_set_opts2(&swr, &frame->ch_layout, AV_SAMPLE_FMT_S16,
                         frame->sample_rate, &frame->ch_layout,
-                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                        nullptr);
+                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
                     swr_init(swr);
                 }
                 size_t at = out.pcm.size();

@@ -12,10 +12,10 @@ struct TDecodedAudio {
     std::string codec;
     int sampleRate = 0;
     int channels = 0;
-    int64_t samples = 0;  // per channel
+    int64_t samples = 0; // per channel
     int packets = 0;
-    std::vector<int> packetSamples;  // samples per decoded frame
-    std::vector<int16_t> pcm;        // interleaved, when asked for
+    std::vector<int> packetSamples; // samples per decoded frame
+    std::vector<int16_t> pcm; // interleaved, when asked for
     double seconds() const { return sampleRate ? double(samples) / sampleRate : 0; }
 };
 

@@ -46,8 +46,8 @@ TEST(OptionEffectTest, CodecTagIsForcedOnTheInputStream)
     struct {
         const char* options;
         uint32_t tag;
-    } cases[] = { { "-tag:a 1234", 1234 }, { "-atag 0x55", 0x55 }, { "-atag abcd", MKTAG('a', 'b', 'c', 'd') },
-        { "-atag xy", MKTAG('x', 'y', 0, 0) } };
+    } cases[] = { { "-tag:a 1234", 1234 }, { "-atag 0x55", 0x55 },
+        { "-atag abcd", MKTAG('a', 'b', 'c', 'd') }, { "-atag xy", MKTAG('x', 'y', 0, 0) } };
     for (const auto& c : cases) {
         TCustomFFmpeg job;
         const AVStream* st = OpenWith(job, dir / "in.wav", c.options);
@@ -79,7 +79,8 @@ TEST(OptionEffectTest, DumpLogsEachPacketAndHexItsPayload)
     ASSERT_TRUE(FFLoader().Load(AllLibraries)) << FFLoader().LastErrMsg();
     for (bool hex : { false, true }) {
         TLogCapture log;
-        auto r = RunJob({ { dir / "in.wav", Parsed(hex ? "-dump -hex" : "-dump") } }, dir / "out.wav");
+        auto r
+            = RunJob({ { dir / "in.wav", Parsed(hex ? "-dump -hex" : "-dump") } }, dir / "out.wav");
         ASSERT_TRUE(r.finished) << r.error;
         EXPECT_TRUE(log.Contains("keyframe=1"));
         EXPECT_EQ(log.Contains("00000000 "), hex);
@@ -121,8 +122,9 @@ int PacketCount(const fs::path& AFile)
 // ADTS-to-MP4 filter refuses while the parser still splits the frames as before.
 void MakeAdtsWithRefusedFrame(const fs::path& AFile)
 {
-    testsupport::runGstLaunch("audiotestsrc num-buffers=40 samplesperbuffer=1024 ! audioconvert ! avenc_aac"
-                              " ! aacparse ! audio/mpeg,stream-format=adts ! filesink location="
+    testsupport::runGstLaunch(
+        "audiotestsrc num-buffers=40 samplesperbuffer=1024 ! audioconvert ! avenc_aac"
+        " ! aacparse ! audio/mpeg,stream-format=adts ! filesink location="
         + AFile.string());
     std::string bytes = testsupport::readFile(AFile);
     size_t frame = 0;
@@ -139,14 +141,16 @@ TEST(OptionEffectTest, PacketRefusedByABitstreamFilterGoesOnUnfiltered)
     TempDir dir;
     MakeAdtsWithRefusedFrame(dir / "in.aac");
     TLogCapture log;
-    auto r = RunJob({ { dir / "in.aac", {} } }, dir / "out.m4a", Parsed("-c:a copy -bsf:a aac_adtstoasc"));
+    auto r = RunJob(
+        { { dir / "in.aac", {} } }, dir / "out.m4a", Parsed("-c:a copy -bsf:a aac_adtstoasc"));
     ASSERT_TRUE(r.finished) << r.error;
     EXPECT_EQ(log.Count("aac_adtstoasc failed for stream 0, codec copy: ", llError), 1);
     EXPECT_EQ(PacketCount(dir / "out.m4a"), PacketCount(dir / "in.aac"));
 
-    r = RunJob({ { dir / "in.aac", {} } }, dir / "out.m4a", Parsed("-c:a copy -bsf:a aac_adtstoasc -xerror"));
+    r = RunJob({ { dir / "in.aac", {} } }, dir / "out.m4a",
+        Parsed("-c:a copy -bsf:a aac_adtstoasc -xerror"));
     EXPECT_FALSE(r.finished);
     EXPECT_EQ(r.error.rfind("aac_adtstoasc failed for stream 0, codec copy: ", 0), 0u) << r.error;
 }
 
-}  // namespace
+} // namespace

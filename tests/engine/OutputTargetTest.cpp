@@ -15,7 +15,8 @@ namespace {
 
 int FilesIn(const fs::path& AFolder)
 {
-    return static_cast<int>(std::distance(fs::directory_iterator(AFolder), fs::directory_iterator()));
+    return static_cast<int>(
+        std::distance(fs::directory_iterator(AFolder), fs::directory_iterator()));
 }
 
 TEST(OutputTargetTest, LinkKeepsPointingAtTheReplacedFile)
@@ -31,7 +32,7 @@ TEST(OutputTargetTest, LinkKeepsPointingAtTheReplacedFile)
     ASSERT_TRUE(fs::is_symlink(dir / "link.wav"));
     EXPECT_EQ(fs::read_symlink(dir / "link.wav"), "music/song.wav");
     EXPECT_NEAR(DecodeAudio(dir / "music" / "song.wav").seconds(), 1.0, 0.01);
-    EXPECT_EQ(FilesIn(dir.path()), 3);  // in.wav, link.wav, music
+    EXPECT_EQ(FilesIn(dir.path()), 3); // in.wav, link.wav, music
     EXPECT_EQ(FilesIn(dir / "music"), 1);
 }
 
@@ -75,4 +76,4 @@ TEST(OutputTargetTest, NamedPipeIsWrittenStraightInto)
     EXPECT_EQ(FilesIn(dir.path()), 2);
 }
 
-}  // namespace
+} // namespace

@@ -46,7 +46,10 @@ const TSource kSources[] = {
             run({ "lame", "--silent", "-V", "2", (d / "src.wav").string(), f.string() });
         },
         "" },
-    { "hires.flac", [](const fs::path&, const fs::path& f) { makeTone(f, 2.0, 96000, 2, { "-b", "24" }); },
+    { "hires.flac",
+        [](const fs::path&, const fs::path& f) {
+            makeTone(f, 2.0, 96000, 2, { "-b", "24" });
+        },
         "" },
     { "surround.flac", [](const fs::path&, const fs::path& f) { makeTone(f, 2.0, 48000, 6); }, "" },
     { "tone.ogg",
@@ -68,7 +71,8 @@ const TSource kSources[] = {
         "" },
     { "tone.wma",
         [](const fs::path&, const fs::path& f) {
-            gst(std::string(kGstAudio) + "avenc_wmav2 ! avmux_asf ! filesink location=" + f.string());
+            gst(std::string(kGstAudio)
+                + "avenc_wmav2 ! avmux_asf ! filesink location=" + f.string());
         },
         "" },
     { "video.mkv",
@@ -87,9 +91,9 @@ const TSource kSources[] = {
     { "tone.aiff", [](const fs::path&, const fs::path& f) { makeTone(f, 2.0); }, "" },
 };
 
-const std::pair<const char*, const char*> kTargets[] = { { "mp3", "-c:a libmp3lame -b:a 128k" },
-    { "flac", "" }, { "ogg", "-c:a libvorbis" }, { "opus", "-c:a libopus" }, { "m4a", "-c:a aac" },
-    { "wav", "" } };
+const std::pair<const char*, const char*> kTargets[]
+    = { { "mp3", "-c:a libmp3lame -b:a 128k" }, { "flac", "" }, { "ogg", "-c:a libvorbis" },
+          { "opus", "-c:a libopus" }, { "m4a", "-c:a aac" }, { "wav", "" } };
 
 class RealWorldTest : public ::testing::TestWithParam<TSource> { };
 
@@ -107,8 +111,8 @@ TEST_P(RealWorldTest, ConvertsToEveryTargetAtTheSourceLength)
         TFFmpeg job;
         ASSERT_GE(job.AddInput(in.string(), {}), 0) << job.FLastErrMsg;
         ASSERT_GE(job.SetOutput(out.string(),
-                      MakeOutputOptions(out.string(),
-                          std::string(options) + " " + GetParam().outputOptions, "")),
+                      MakeOutputOptions(
+                          out.string(), std::string(options) + " " + GetParam().outputOptions, "")),
             0)
             << job.FLastErrMsg;
         job.StartConvert();
@@ -118,11 +122,10 @@ TEST_P(RealWorldTest, ConvertsToEveryTargetAtTheSourceLength)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, RealWorldTest, ::testing::ValuesIn(kSources),
-    [](const auto& p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '.', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Sources, RealWorldTest, ::testing::ValuesIn(kSources), [](const auto& p) {
+    std::string name = p.param.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include "engine/LibAVHandles.h"
 #include "engine/Volume.h"
+#include "engine/LibAVHandles.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(VolumeTest, SignedSixteenBitFollowsTheRoundingAndClippingRule)
 TEST(VolumeTest, OtherFormatsScaleAndUnknownOnesAreRefused)
 {
     TFramePtr u8 = MakeFrame(AV_SAMPLE_FMT_U8, 1, 2);
-    u8->data[0][0] = 228;  // +100 around the midpoint 128
+    u8->data[0][0] = 228; // +100 around the midpoint 128
     u8->data[0][1] = 0;
     ASSERT_TRUE(ApplyVolume(u8.get(), 128));
     EXPECT_EQ(u8->data[0][0], 178);
@@ -69,4 +69,4 @@ TEST(VolumeTest, OtherFormatsScaleAndUnknownOnesAreRefused)
     EXPECT_FALSE(ApplyVolume(s64.get(), 128));
 }
 
-}  // namespace
+} // namespace

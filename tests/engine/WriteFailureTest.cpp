@@ -36,4 +36,4 @@ TEST(WriteFailureTest, ReadOnlyFolderIsReportedBeforeConverting)
     EXPECT_EQ(r.error, (dir / "ro" / "out.mp3").string() + ": Read-only file system");
 }
 
-}  // namespace
+} // namespace

@@ -434,7 +434,8 @@ TEST_F(ClipFormTest, HomeEndAndPageKeysSeek)
             for (int step = 0; step < 10; ++step)
                 QTest::keyClick(form.trackbar2, Qt::Key_PageDown);
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return !form.FFPlayer2.Seeking() && form.CurrentPosition() < Second / 2; }, 700))
+                [&] { return !form.FFPlayer2.Seeking() && form.CurrentPosition() < Second / 2; },
+                700))
                 << form.CurrentPosition();
         },
         form.spSkinButton5);

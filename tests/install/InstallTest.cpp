@@ -267,15 +267,18 @@ TEST_F(InstallTree, BashCompletesEveryOptionOfEachCommandsUsage)
 // package tools cannot see them: the package must name their packages itself.
 TEST(DebianPackage, DependsOnTheLibrariesTheLoaderOpens)
 {
-    const std::string config = testsupport::readFile(fs::path(QUAVERLY_BUILD_DIR) / "CPackConfig.cmake");
+    const std::string config
+        = testsupport::readFile(fs::path(QUAVERLY_BUILD_DIR) / "CPackConfig.cmake");
     const size_t at = config.find("set(CPACK_DEBIAN_PACKAGE_DEPENDS ");
     ASSERT_NE(at, std::string::npos);
     const std::string depends = config.substr(at, config.find('\n', at) - at);
-    for (const std::string& library : { "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR),
-             "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR) }) {
+    for (const std::string& library :
+        { "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR),
+            "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR) }) {
         std::string owner;
         ASSERT_EQ(runProgram({ "dpkg", "-S", "*/" + library }, &owner), 0) << library;
         owner = owner.substr(0, owner.find(':'));
-        EXPECT_NE(depends.find(owner + " "), std::string::npos) << owner << " missing from " << depends;
+        EXPECT_NE(depends.find(owner + " "), std::string::npos)
+            << owner << " missing from " << depends;
     }
 }

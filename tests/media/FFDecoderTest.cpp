@@ -1,6 +1,6 @@
+#include "media/FFDecoder.h"
 #include "AvFixture.h"
 #include "media/AuException.h"
-#include "media/FFDecoder.h"
 #include "media/FFLogger.h"
 #include "support/TestSupport.h"
 
@@ -30,7 +30,8 @@ void run(const std::vector<std::string>& argv)
 std::string soxPcm(const TempDir& dir, const std::filesystem::path& file)
 {
     const auto raw = dir / "sox.raw";
-    run({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-r", "44100", raw.string() });
+    run({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", "-r", "44100",
+        raw.string() });
     return testsupport::readFile(raw);
 }
 
@@ -51,11 +52,15 @@ struct LogCapture {
     {
         GetLogger().SetTriggerEventInMainThread(false);
         GetLogger().SetLogLevel(llInfo);
-        GetLogger().SetOnLog(
-            [this](const void*, uint32_t, TLogLevel, const std::string& line) { lines.push_back(line); });
+        GetLogger().SetOnLog([this](const void*, uint32_t, TLogLevel, const std::string& line) {
+            lines.push_back(line);
+        });
     }
     ~LogCapture() { GetLogger().SetOnLog(nullptr); }
-    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool has(const std::string& line) const
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
 };
 
 class FFDecoderTest : public ::testing::Test {
@@ -63,7 +68,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(decoder.LoadAVLib({})) << decoder.LastErrMsg(); }
 
     // A three-second tone as a 16-bit WAV, and the same encoded by an independent encoder.
-    std::filesystem::path wav(int rate = 44100, int channels = 2, const std::string& name = "tone.wav")
+    std::filesystem::path wav(
+        int rate = 44100, int channels = 2, const std::string& name = "tone.wav")
     {
         const auto file = dir / name;
         makeTone(file, 3, rate, channels, { "-b", "16" });
@@ -264,7 +270,8 @@ TEST_F(FFDecoderTest, FilesThatCannotBeOpenedFailWithAClearMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         EXPECT_FALSE(decoder.LoadFile(c.file));
-        EXPECT_EQ(decoder.LastErrMsg().rfind(c.file.string() + ": ", 0), 0u) << decoder.LastErrMsg();
+        EXPECT_EQ(decoder.LastErrMsg().rfind(c.file.string() + ": ", 0), 0u)
+            << decoder.LastErrMsg();
         EXPECT_NE(decoder.LastErrMsg().find(c.error), std::string::npos) << decoder.LastErrMsg();
         EXPECT_EQ(decoder.FileHandle(), nullptr);
         EXPECT_EQ(decoder.StreamCount(), -1);
@@ -305,7 +312,8 @@ TEST_F(FFDecoderTest, DamagedFilesNeverCrashOrHang)
         damaged.emplace_back("renamed." + ext + (ext == "mp3" ? ".ogg" : ".mp3"), bytes);
         std::string scribbled = bytes;
         uint32_t seed = 12345;
-        for (size_t i = scribbled.size() / 2; i < scribbled.size() / 2 + 2048 && i < scribbled.size(); ++i)
+        for (size_t i = scribbled.size() / 2;
+             i < scribbled.size() / 2 + 2048 && i < scribbled.size(); ++i)
             scribbled[i] = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
         damaged.emplace_back("scribbled." + ext, scribbled);
         if (ext == "wav") {
@@ -344,7 +352,8 @@ TEST_F(FFDecoderTest, OpensNamesWithSpacesAndNonAsciiCharacters)
     ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrMsg();
     EXPECT_EQ(decoder.FileName(), file.string());
     EXPECT_EQ(decoder.FileSize(), static_cast<int64_t>(std::filesystem::file_size(file)));
-    EXPECT_NE(decoder.FileInfoText().find("File Name: " + file.string() + "\r\n"), std::string::npos);
+    EXPECT_NE(
+        decoder.FileInfoText().find("File Name: " + file.string() + "\r\n"), std::string::npos);
 }
 
 TEST_F(FFDecoderTest, FileInfoTextAndTagsDescribeTheFile)
@@ -359,8 +368,9 @@ TEST_F(FFDecoderTest, FileInfoTextAndTagsDescribeTheFile)
     EXPECT_EQ(info.Album, "Tests");
     EXPECT_EQ(info.Year, 0);
     const std::string text = decoder.FileInfoText();
-    for (const char* expected : { "Format Name: flac\r\n", "Format Long Name: raw FLAC\r\n", "Metadata:\r\n",
-             "  TITLE           : Morning tone\r\n", "Duration: 00:00:03.000, start: 0.000000, bitrate: ",
+    for (const char* expected : { "Format Name: flac\r\n", "Format Long Name: raw FLAC\r\n",
+             "Metadata:\r\n", "  TITLE           : Morning tone\r\n",
+             "Duration: 00:00:03.000, start: 0.000000, bitrate: ",
              "  Stream #0, 1/44100: Audio: flac, 44100 Hz, stereo, s16" })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
@@ -460,7 +470,9 @@ TEST_F(FFDecoderTest, CountsStreamsOfEachKindInAFileWithVideoAndTwoSoundtracks)
     EXPECT_EQ(decoder.GetAudioStreamInfo(video).Channels, -1);
     EXPECT_EQ(decoder.LastErrMsg(), FormatText("stream #%d is not audio stream.", video));
     EXPECT_EQ(decoder.GetVideoStreamInfo(-1).Width, 64);
-    EXPECT_NE(decoder.FileInfoText().find(FormatText("  Stream #%d(eng), 1/1000: Video: mjpeg", video)), std::string::npos)
+    EXPECT_NE(
+        decoder.FileInfoText().find(FormatText("  Stream #%d(eng), 1/1000: Video: mjpeg", video)),
+        std::string::npos)
         << decoder.FileInfoText();
 }
 
@@ -469,7 +481,7 @@ TEST_F(FFDecoderTest, OptionsApplyToTheNextLoadOnly)
     EXPECT_FALSE(decoder.opt_default("no_such_option", "1"));
     EXPECT_TRUE(decoder.opt_default("probesize", "32"));
     LogCapture log;
-    EXPECT_TRUE(decoder.opt_default("framerate", "25"));  // a demuxer option that wav does not have
+    EXPECT_TRUE(decoder.opt_default("framerate", "25")); // a demuxer option that wav does not have
     ASSERT_TRUE(decoder.LoadFile(wav()));
     EXPECT_TRUE(log.has("Option framerate not found, ignored."));
     log.lines.clear();
@@ -477,4 +489,4 @@ TEST_F(FFDecoderTest, OptionsApplyToTheNextLoadOnly)
     EXPECT_FALSE(log.has("Option framerate not found, ignored."));
 }
 
-}  // namespace
+} // namespace

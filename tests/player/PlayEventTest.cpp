@@ -24,12 +24,14 @@ std::vector<TPlayEventEntry> alternating(int count, int64_t first)
 TEST(PlayEventTest, RingKeepsTheNewestOfEachRunAndAtMostNineEntries)
 {
     const std::vector<RingCase> cases {
-        { "a newer position replaces the queued one", { { pekPosition, 1 }, { pekPosition, 2 } }, { { pekPosition, 2 } } },
+        { "a newer position replaces the queued one", { { pekPosition, 1 }, { pekPosition, 2 } },
+            { { pekPosition, 2 } } },
         { "other kinds queue in order",
             { { pekPosition, 1 }, { pekState, psPause }, { pekPosition, 3 } },
             { { pekPosition, 1 }, { pekState, psPause }, { pekPosition, 3 } } },
         { "only the newest entry is replaced",
-            { { pekState, psPlay }, { pekPosition, 1 }, { pekState, psPause }, { pekState, psResume } },
+            { { pekState, psPlay }, { pekPosition, 1 }, { pekState, psPause },
+                { pekState, psResume } },
             { { pekState, psPlay }, { pekPosition, 1 }, { pekState, psResume } } },
         { "a full ring drops its oldest entries", alternating(12, 0), alternating(9, 3) },
     };

@@ -17,8 +17,9 @@ protected:
     {
         dir = new TempDir;
         // Two different sweeps: no two stretches of the file sound alike.
-        ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sweepFile().string(),
-                      "synth", "5", "sine", "200-2000", "sine", "300-3000", "vol", "0.5" }),
+        ASSERT_EQ(testsupport::runProgram(
+                      { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sweepFile().string(),
+                          "synth", "5", "sine", "200-2000", "sine", "300-3000", "vol", "0.5" }),
             0);
         sweep = new Samples(decodeWithSox(sweepFile()));
     }
@@ -100,7 +101,8 @@ TEST_F(PlaybackTest, SeekWhilePlayingGoesOnFromTheTarget)
     const size_t before = played.size() - tail.size();
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), played.begin() + static_cast<long>(before)));
     const Samples whole = audibleFrames(*sweep);
-    EXPECT_TRUE(std::equal(played.begin(), played.begin() + static_cast<long>(before), whole.begin()))
+    EXPECT_TRUE(
+        std::equal(played.begin(), played.begin() + static_cast<long>(before), whole.begin()))
         << "up to the seek the file plays from its start";
 }
 
@@ -120,7 +122,8 @@ TEST_F(PlaybackTest, PauseGivesSilenceAndHoldsTheClock)
     EXPECT_NEAR(static_cast<double>(p.player.CurrentPTS()), static_cast<double>(heldAt), 10000);
     const Samples later = p.captured();
     ASSERT_GT(later.size(), sizeAt) << "the device keeps running";
-    EXPECT_TRUE(std::all_of(later.begin() + static_cast<long>(sizeAt), later.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::all_of(
+        later.begin() + static_cast<long>(sizeAt), later.end(), [](int16_t s) { return s == 0; }));
 
     p.player.Resume();
     p.player.Resume();
@@ -137,7 +140,8 @@ TEST_F(PlaybackTest, VolumeAndMuteScaleWhatIsPlayed)
         int volume;
         bool mute;
     };
-    for (const Case c : { Case { 128, false }, Case { 64, false }, Case { 0, false }, Case { 128, true } }) {
+    for (const Case c :
+        { Case { 128, false }, Case { 64, false }, Case { 0, false }, Case { 128, true } }) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " mute " << c.mute);
         CapturingPlayer p(*dir, "volume" + std::to_string(c.volume) + (c.mute ? "m" : ""));
         EventLog log(p.player);
@@ -170,7 +174,8 @@ TEST_F(PlaybackTest, EndIsReportedAgainUntilStopped)
 TEST_F(PlaybackTest, PlayWindowRepeatsByItsType)
 {
     // The window is 1 s to 2 s of the file.
-    const Samples windowStart(sweep->begin() + Rate * Channels, sweep->begin() + Rate * Channels + 4096);
+    const Samples windowStart(
+        sweep->begin() + Rate * Channels, sweep->begin() + Rate * Channels + 4096);
     struct Case {
         TRepeatType type;
         TPlayState awaited;
@@ -214,8 +219,8 @@ TEST_F(PlaybackTest, PlayWindowRepeatsByItsType)
 TEST_F(PlaybackTest, TwoPlayersPlayAtOnceOnTheirOwnDevices)
 {
     const auto noiseFile = *dir / "noise.wav";
-    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noiseFile.string(), "synth",
-                  "3", "pinknoise", "vol", "0.3" }),
+    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                  noiseFile.string(), "synth", "3", "pinknoise", "vol", "0.3" }),
         0);
     CapturingPlayer first(*dir, "first");
     CapturingPlayer second(*dir, "second");
@@ -239,14 +244,15 @@ TEST_F(PlaybackTest, AudioHookSeesEveryBufferAsTheDeviceGetsIt)
     Samples hooked;
     std::vector<int64_t> times;
     p.player.SetAudioHook(true);
-    p.player.SetOnAudioHook([&](TCustomPlayer*, int64_t pts, const uint8_t* data, int size, int rate, int channels) {
-        EXPECT_EQ(rate, Rate);
-        EXPECT_EQ(channels, Channels);
-        std::lock_guard guard(lock);
-        const auto* samples = reinterpret_cast<const int16_t*>(data);
-        hooked.insert(hooked.end(), samples, samples + size / 2);
-        times.push_back(pts);
-    });
+    p.player.SetOnAudioHook(
+        [&](TCustomPlayer*, int64_t pts, const uint8_t* data, int size, int rate, int channels) {
+            EXPECT_EQ(rate, Rate);
+            EXPECT_EQ(channels, Channels);
+            std::lock_guard guard(lock);
+            const auto* samples = reinterpret_cast<const int16_t*>(data);
+            hooked.insert(hooked.end(), samples, samples + size / 2);
+            times.push_back(pts);
+        });
     ASSERT_TRUE(p.player.Open(sweepFile().string()));
     ASSERT_TRUE(log.waitFor(psEnd));
     p.player.Stop(true);
@@ -274,7 +280,8 @@ TEST_F(PlaybackTest, VisualisationShowsTheLatestSamplesAndTheirSpectrum)
     ASSERT_EQ(shown.Spectrum.size(), 2u);
     ASSERT_EQ(shown.Spectrum[0].size(), TSpectrum::Size / 2 + 1u);
     const auto peak = std::max_element(shown.Spectrum[0].begin(), shown.Spectrum[0].end());
-    const double peakHz = static_cast<double>(peak - shown.Spectrum[0].begin()) * Rate / TSpectrum::Size;
+    const double peakHz
+        = static_cast<double>(peak - shown.Spectrum[0].begin()) * Rate / TSpectrum::Size;
     EXPECT_NEAR(peakHz, 440, double(Rate) / TSpectrum::Size);
     EXPECT_GT(*peak, 0.2f);
 

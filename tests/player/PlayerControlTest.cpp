@@ -19,8 +19,8 @@
 #include <thread>
 
 using namespace playerkit;
-using testsupport::TempDir;
 using testing::HasSubstr;
+using testsupport::TempDir;
 
 namespace {
 
@@ -58,13 +58,16 @@ TEST(PlayerControlTest, FilesThatCannotPlayGiveTheirReason)
     testsupport::writeFile(dir / "notes.mp3", "These are not the sounds you are looking for.\n");
     testsupport::writeFile(dir / "empty.wav", "");
     const auto picture = dir / "picture.mkv";
-    testsupport::runGstLaunch("videotestsrc num-buffers=5 ! jpegenc ! matroskamux ! filesink location=" + picture.string());
+    testsupport::runGstLaunch(
+        "videotestsrc num-buffers=5 ! jpegenc ! matroskamux ! filesink location="
+        + picture.string());
     struct Case {
         std::string file;
         std::string message;
     };
     const std::vector<Case> cases {
-        { (dir / "missing.wav").string(), (dir / "missing.wav").string() + ": No such file or directory" },
+        { (dir / "missing.wav").string(),
+            (dir / "missing.wav").string() + ": No such file or directory" },
         { (dir / "notes.mp3").string(), (dir / "notes.mp3").string() + ": " },
         { (dir / "empty.wav").string(), (dir / "empty.wav").string() + ": " },
         { picture.string(), picture.string() + ": could not open codecs, no stream to play." },
@@ -92,7 +95,9 @@ public:
         m_writer = ::open(path.c_str(), O_RDWR);
         const std::string bytes = testsupport::readFile(wav);
         const size_t count = 44 + static_cast<size_t>(seconds * Rate) * 4;
-        m_feeder = std::thread([this, bytes, count] { EXPECT_EQ(::write(m_writer, bytes.data(), count), static_cast<ssize_t>(count)); });
+        m_feeder = std::thread([this, bytes, count] {
+            EXPECT_EQ(::write(m_writer, bytes.data(), count), static_cast<ssize_t>(count));
+        });
     }
     ~StalledFifo()
     {
@@ -192,7 +197,8 @@ TEST(PlayerControlTest, AudioStreamSwitchesAndRefusals)
     TempDir dir;
     const auto file = dir / "twoaudio.mkv";
     testsupport::runGstLaunch("matroskamux name=m ! filesink location=" + file.string()
-        + " videotestsrc num-buffers=40 ! video/x-raw,width=64,height=48,framerate=10/1 ! jpegenc ! m."
+        + " videotestsrc num-buffers=40 ! video/x-raw,width=64,height=48,framerate=10/1 ! jpegenc "
+          "! m."
           " audiotestsrc num-buffers=200 ! audioconvert ! audio/x-raw,channels=2 ! vorbisenc ! m."
           " audiotestsrc num-buffers=200 freq=880 ! audioconvert ! flacenc ! m.");
     CapturingPlayer p(dir, "switch");
@@ -206,7 +212,8 @@ TEST(PlayerControlTest, AudioStreamSwitchesAndRefusals)
         int index;
         const char* message;
     };
-    for (const Refusal r : { Refusal { -1, "the stream index is not valid." }, Refusal { 3, "the stream index is not valid." },
+    for (const Refusal r : { Refusal { -1, "the stream index is not valid." },
+             Refusal { 3, "the stream index is not valid." },
              Refusal { 0, "the stream type is not matched." } }) {
         p.player.SetAudioStreamIndex(r.index);
         EXPECT_EQ(p.player.LastErrMsg(), r.message);
@@ -231,8 +238,14 @@ TEST(PlayerControlTest, NoEventIsDeliveredDuringDestruction)
     std::atomic<int> delivered = 0;
     auto p = std::make_unique<CapturingPlayer>(dir, "destroyed");
     p->player.SetTriggerEventInMainThread(true);
-    p->player.SetOnPosition([&](TCustomPlayer*, int64_t) { ++delivered; late += destroying ? 1 : 0; });
-    p->player.SetOnState([&](TCustomPlayer*, TPlayState) { ++delivered; late += destroying ? 1 : 0; });
+    p->player.SetOnPosition([&](TCustomPlayer*, int64_t) {
+        ++delivered;
+        late += destroying ? 1 : 0;
+    });
+    p->player.SetOnState([&](TCustomPlayer*, TPlayState) {
+        ++delivered;
+        late += destroying ? 1 : 0;
+    });
     ASSERT_TRUE(p->player.Open(wav.string()));
     ASSERT_TRUE(eventually([&] {
         ServeMainThreadCalls();
@@ -279,33 +292,35 @@ TEST(PlayerControlTest, ManyRequestsInARowOnTwoPlayersNeitherCrashNorHang)
     const auto tone = dir / "tone.wav";
     testsupport::makeTone(tone, 3, Rate, Channels, { "-b", "16" });
     const auto noise = dir / "noise.wav";
-    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", noise.string(), "synth", "3",
-                  "pinknoise", "vol", "0.3" }),
+    ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                  noise.string(), "synth", "3", "pinknoise", "vol", "0.3" }),
         0);
-    auto hammer = [&dir](const std::filesystem::path& file, const std::string& name, unsigned seed) {
-        // SDL keeps per-thread data for threads it did not start until told to free it.
-        struct TSdlThreadData {
-            ~TSdlThreadData() { SDL_TLSCleanup(); }
-        } sdlThreadData;
-        CapturingPlayer p(dir, name);
-        EventLog log(p.player);
-        std::mt19937 random(seed);
-        for (int round = 0; round < 10; ++round) {
-            ASSERT_TRUE(p.player.Open(file.string(), 0, round % 2 == 1)) << name << ": " << p.player.LastErrMsg();
-            for (int i = 0; i < 30; ++i)
-                randomRequest(p.player, random);
-            p.player.Stop(round % 3 != 0);
-        }
-        p.player.Stop(true);
-        EXPECT_EQ(p.player.PlayState(), psStop) << name;
-        EXPECT_TRUE(log.waitFor(psStop, 10)) << name;
+    auto hammer
+        = [&dir](const std::filesystem::path& file, const std::string& name, unsigned seed) {
+              // SDL keeps per-thread data for threads it did not start until told to free it.
+              struct TSdlThreadData {
+                  ~TSdlThreadData() { SDL_TLSCleanup(); }
+              } sdlThreadData;
+              CapturingPlayer p(dir, name);
+              EventLog log(p.player);
+              std::mt19937 random(seed);
+              for (int round = 0; round < 10; ++round) {
+                  ASSERT_TRUE(p.player.Open(file.string(), 0, round % 2 == 1))
+                      << name << ": " << p.player.LastErrMsg();
+                  for (int i = 0; i < 30; ++i)
+                      randomRequest(p.player, random);
+                  p.player.Stop(round % 3 != 0);
+              }
+              p.player.Stop(true);
+              EXPECT_EQ(p.player.PlayState(), psStop) << name;
+              EXPECT_TRUE(log.waitFor(psStop, 10)) << name;
 
-        const int ends = log.count(psEnd); // a seek near the end may have reached it before
-        ASSERT_TRUE(p.player.Open(file.string())) << name << ": " << p.player.LastErrMsg();
-        EXPECT_TRUE(log.waitFor(psEnd, ends + 1)) << name;
-        p.player.Stop(true);
-        EXPECT_EQ(audibleFrames(p.captured()), audibleFrames(decodeWithSox(file))) << name;
-    };
+              const int ends = log.count(psEnd); // a seek near the end may have reached it before
+              ASSERT_TRUE(p.player.Open(file.string())) << name << ": " << p.player.LastErrMsg();
+              EXPECT_TRUE(log.waitFor(psEnd, ends + 1)) << name;
+              p.player.Stop(true);
+              EXPECT_EQ(audibleFrames(p.captured()), audibleFrames(decodeWithSox(file))) << name;
+          };
     std::thread second(hammer, noise, "hammer2", 16);
     hammer(tone, "hammer1", 15);
     second.join();

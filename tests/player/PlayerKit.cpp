@@ -54,8 +54,8 @@ Samples readPcm(const std::filesystem::path& file)
 Samples decodeWithSox(const std::filesystem::path& file)
 {
     const std::filesystem::path raw = file.string() + ".raw";
-    EXPECT_EQ(testsupport::runProgram({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c", "2",
-                  "-r", "44100", raw.string() }),
+    EXPECT_EQ(testsupport::runProgram({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b",
+                  "16", "-c", "2", "-r", "44100", raw.string() }),
         0);
     return readPcm(raw);
 }
@@ -66,7 +66,8 @@ Samples audibleFrames(const Samples& samples)
     result.reserve(samples.size());
     for (size_t i = 0; i + 1 < samples.size(); i += Channels)
         if (samples[i] != 0 || samples[i + 1] != 0)
-            result.insert(result.end(), samples.begin() + static_cast<long>(i), samples.begin() + static_cast<long>(i) + Channels);
+            result.insert(result.end(), samples.begin() + static_cast<long>(i),
+                samples.begin() + static_cast<long>(i) + Channels);
     return result;
 }
 
@@ -121,7 +122,8 @@ int EventLog::count(TPlayState state) const
     return static_cast<int>(std::count(m_lists->states.begin(), m_lists->states.end(), state));
 }
 
-bool EventLog::waitUntil(const std::function<bool(const std::vector<TPlayState>&, const std::vector<int64_t>&)>& ready,
+bool EventLog::waitUntil(
+    const std::function<bool(const std::vector<TPlayState>&, const std::vector<int64_t>&)>& ready,
     double seconds) const
 {
     std::unique_lock lock(m_lists->lock);
@@ -131,13 +133,19 @@ bool EventLog::waitUntil(const std::function<bool(const std::vector<TPlayState>&
 
 bool EventLog::waitFor(TPlayState state, int times, double seconds) const
 {
-    return waitUntil([&](const auto& states, const auto&) { return std::count(states.begin(), states.end(), state) >= times; },
+    return waitUntil(
+        [&](const auto& states, const auto&) {
+            return std::count(states.begin(), states.end(), state) >= times;
+        },
         seconds);
 }
 
 bool EventLog::waitForPosition(int64_t atLeast, double seconds) const
 {
-    return waitUntil([&](const auto&, const auto& positions) { return !positions.empty() && positions.back() >= atLeast; },
+    return waitUntil(
+        [&](const auto&, const auto& positions) {
+            return !positions.empty() && positions.back() >= atLeast;
+        },
         seconds);
 }
 

@@ -45,7 +45,9 @@ public:
     bool waitForPosition(int64_t atLeast, double seconds = 20) const;
 
 private:
-    bool waitUntil(const std::function<bool(const std::vector<TPlayState>&, const std::vector<int64_t>&)>& ready,
+    bool waitUntil(
+        const std::function<bool(const std::vector<TPlayState>&, const std::vector<int64_t>&)>&
+            ready,
         double seconds) const;
     // Shared with the handlers: the last state may arrive after the log is gone.
     struct Lists {

@@ -128,8 +128,8 @@ void makeTone(const fs::path& file, double seconds, int rate, int channels,
     std::vector<std::string> argv { "sox", "-n", "-r", std::to_string(rate), "-c",
         std::to_string(channels) };
     argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.insert(argv.end(), { file.string(), "synth", std::to_string(seconds), "sine", "440",
-                                "vol", "0.5" });
+    argv.insert(argv.end(),
+        { file.string(), "synth", std::to_string(seconds), "sine", "440", "vol", "0.5" });
     std::string out;
     ASSERT_EQ(runProgram(argv, &out), 0) << out;
 }
@@ -209,9 +209,10 @@ void encodeAudio(const fs::path& wav, const fs::path& out, const std::vector<std
     else if (ext == ".wma")
         return runGstLaunch(source + "avenc_wmav2 ! avmux_asf" + sink);
     else if (ext == ".mkv")
-        return runGstLaunch("matroskamux name=m" + sink + " videotestsrc num-buffers=25 ! "
-            "video/x-raw,width=64,height=48,framerate=10/1 ! jpegenc ! queue ! m. " + source
-            + "vorbisenc ! queue ! m.");
+        return runGstLaunch("matroskamux name=m" + sink
+            + " videotestsrc num-buffers=25 ! "
+              "video/x-raw,width=64,height=48,framerate=10/1 ! jpegenc ! queue ! m. "
+            + source + "vorbisenc ! queue ! m.");
     ASSERT_FALSE(argv.empty()) << "no encoder for " << out;
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(wav.string());
@@ -296,4 +297,4 @@ double decodedSeconds(const fs::path& file)
     return std::stod(m[1]);
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -60,8 +60,8 @@ private:
 // A sine tone made by sox: `seconds` long, `rate` Hz, `channels`, written in the
 // format that the file name's extension gives. `extra` are more sox output options
 // placed before the file name (for example {"-b", "24"}). Fails the test on error.
-void makeTone(const std::filesystem::path& file, double seconds, int rate = 44100,
-    int channels = 2, const std::vector<std::string>& extra = {});
+void makeTone(const std::filesystem::path& file, double seconds, int rate = 44100, int channels = 2,
+    const std::vector<std::string>& extra = {});
 
 // Encodes a 16-bit WAV file with an independent encoder chosen by the extension of
 // `out`: flac, lame (mp3), oggenc (ogg), opusenc (opus), or GStreamer (m4a: AAC in
@@ -132,4 +132,4 @@ std::filesystem::path programDir();
 // The built quaverly-cli.
 std::string cliProgram();
 
-}  // namespace testsupport
+} // namespace testsupport
