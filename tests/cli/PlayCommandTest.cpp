@@ -47,18 +47,25 @@ Samples audible(const Samples& samples)
 
 // Decoded by an independent decoder into 16-bit stereo at the file's own rate: sox for
 // MP3 (GStreamer's MP3 output drifts away from the source here), GStreamer for the rest.
+// decodebin now and then never ends on a file with a picture stream it cannot link, so
+// the Matroska file's streams are demuxed by name and the picture is thrown away.
 Samples decodeReference(const std::filesystem::path& file)
 {
     const std::filesystem::path raw = file.string() + ".ref";
+    const std::string source = "filesrc location=" + file.string();
+    const std::string sink
+        = " ! audioconvert ! audio/x-raw,format=S16LE,channels=2 ! filesink location="
+        + raw.string();
     if (file.extension() == ".mp3")
         EXPECT_EQ(runProgram({ "sox", file.string(), "-t", "raw", "-e", "signed", "-b", "16", "-c",
                       "2", raw.string() }),
             0);
+    else if (file.extension() == ".mkv")
+        testsupport::runGstLaunch(source
+            + " ! matroskademux name=d d.video_0 ! queue ! fakesink d.audio_0 ! queue ! vorbisdec"
+            + sink);
     else
-        testsupport::runGstLaunch("filesrc location=" + file.string()
-            + " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=2 ! filesink "
-              "location="
-            + raw.string());
+        testsupport::runGstLaunch(source + " ! decodebin" + sink);
     return readPcm(raw);
 }
 
