@@ -2,6 +2,7 @@
 #include "app/LocalFileName.h"
 
 #include "media/FFDecoder.h"
+#include "media/FlacCueSheet.h"
 #include "media/TagEditor.h"
 
 #include <exception>
@@ -29,7 +30,10 @@ void readTags(TProbedFile& file)
         item.Track = numberText(tags.Track());
         item.AlbumArtist = QString::fromStdString(tags.AlbumArtist());
         item.Disc = numberText(tags.Disc());
-        file.EmbeddedSheet = QString::fromStdString(tags.CueSheet());
+        // A CUESHEET tag has the titles; a FLAC file's own cue sheet block only the times.
+        const std::string sheet
+            = tags.CueSheet().empty() ? ReadFlacCueSheet(tags.FileName()) : tags.CueSheet();
+        file.EmbeddedSheet = QString::fromStdString(sheet);
     } catch (const std::exception&) {
         for (QString* text : { &item.Title, &item.Artist, &item.Album, &item.Genre, &item.Year,
                  &item.Track, &item.AlbumArtist, &item.Disc })

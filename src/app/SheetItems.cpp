@@ -101,6 +101,31 @@ QString FileTitle(const QString& ATitle, int ANumber)
     return title;
 }
 
+// The texts the sheet gives a track's item; what the sheet leaves out stays as the
+// audio file's own tags have it.
+void TakeSheetTexts(TAudioFile& AItem, const TCueSheet& ASheet, const TCueTrack& ATrack,
+    const QByteArray& AEncoding)
+{
+    const auto either = [](const QString& AFirst, const QString& ASecond) {
+        return AFirst.isEmpty() ? ASecond : AFirst;
+    };
+    AItem.SheetEncoding = AEncoding;
+    AItem.Title = ATrack.Title;
+    AItem.Artist = either(either(ATrack.Performer, ASheet.Performer), AItem.Artist);
+    AItem.Album = either(ASheet.Title, AItem.Album);
+    AItem.Genre = either(ASheet.Genre, AItem.Genre);
+    AItem.Year = either(ASheet.Date, AItem.Year);
+    AItem.Track = QString::number(ATrack.Number);
+    AItem.TrackTotal = QString::number(ASheet.Tracks.size());
+    AItem.AlbumArtist = ASheet.Performer;
+    AItem.Composer = either(ATrack.Songwriter, ASheet.Songwriter);
+    AItem.Disc = ASheet.Disc.isEmpty() || ASheet.Discs.isEmpty()
+        ? ASheet.Disc
+        : ASheet.Disc + QLatin1Char('/') + ASheet.Discs;
+    if (!AItem.Renamed)
+        AItem.DestinationTitle = FileTitle(ATrack.Title, ATrack.Number);
+}
+
 // Builds the track entries from the probed audio of each FILE of the sheet.
 class TTrackBuilder {
 public:
@@ -142,27 +167,10 @@ private:
         entry.EmbeddedSheet.clear();
         TAudioFile& item = entry.Item;
         item.Sheet = FSheetPath;
-        item.SheetEncoding = FEncoding;
         item.TimeStart = AStart;
         item.TimeEnd = AEnd;
         item.TrimmedLength = AEnd >= 0 ? AEnd - AStart : -1;
-        // What the sheet tells wins over the album file's own tags.
-        const auto either = [](const QString& AFirst, const QString& ASecond) {
-            return AFirst.isEmpty() ? ASecond : AFirst;
-        };
-        item.Title = ATrack.Title;
-        item.Artist = either(either(ATrack.Performer, FSheet.Performer), item.Artist);
-        item.Album = either(FSheet.Title, item.Album);
-        item.Genre = either(FSheet.Genre, item.Genre);
-        item.Year = either(FSheet.Date, item.Year);
-        item.Track = QString::number(ATrack.Number);
-        item.TrackTotal = QString::number(FSheet.Tracks.size());
-        item.AlbumArtist = FSheet.Performer;
-        item.Composer = either(ATrack.Songwriter, FSheet.Songwriter);
-        item.Disc = FSheet.Disc.isEmpty() || FSheet.Discs.isEmpty()
-            ? FSheet.Disc
-            : FSheet.Disc + QLatin1Char('/') + FSheet.Discs;
-        item.DestinationTitle = FileTitle(ATrack.Title, ATrack.Number);
+        TakeSheetTexts(item, FSheet, ATrack, FEncoding);
         return entry;
     }
 
@@ -184,6 +192,22 @@ std::vector<TProbedFile> EmbeddedTracks(const TProbedFile& AFile)
 }
 
 } // namespace
+
+std::optional<TCueSheet> ReadCueSheetIn(const QString& ASheet, const QByteArray& AEncoding)
+{
+    TReadSheet read = ReadSheet(ASheet, AEncoding);
+    if (read.ReadError || read.Parse.Error)
+        return std::nullopt;
+    return std::move(read.Parse.Sheet);
+}
+
+void RetitleSheetItem(TAudioFile& AItem, const TCueSheet& ASheet, const QByteArray& AEncoding)
+{
+    const int number = AItem.Track.toInt();
+    const auto track = std::find_if(ASheet.Tracks.begin(), ASheet.Tracks.end(),
+        [number](const TCueTrack& ATrack) { return ATrack.Number == number; });
+    TakeSheetTexts(AItem, ASheet, track == ASheet.Tracks.end() ? TCueTrack {} : *track, AEncoding);
+}
 
 bool IsCueSheet(const QString& APath)
 {

@@ -7,6 +7,7 @@
 // first track's INDEX 01 becomes a hidden track 0. The last track of a file runs to
 // the file's end.
 
+#include "app/CueSheet.h"
 #include "app/MediaProbe.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 bool IsCueSheet(const QString& APath);
@@ -30,6 +32,15 @@ std::vector<TProbedFile> ProbeListEntries(const QString& APath, TProbeFunction A
 // in its bytes when AEncoding is empty.
 std::vector<TProbedFile> ProbeCueSheet(
     const QString& ASheet, TProbeFunction AProbe, const QByteArray& AEncoding = {});
+
+// The sheet file as its text reads in AEncoding; nullopt when it cannot be read or
+// parsed that way.
+std::optional<TCueSheet> ReadCueSheetIn(const QString& ASheet, const QByteArray& AEncoding);
+
+// Gives a track item of ASheet (read in AEncoding) the texts the sheet now holds for its
+// track number (a hidden track 0 has none of its own), as when it was listed; a name the
+// user typed is kept.
+void RetitleSheetItem(TAudioFile& AItem, const TCueSheet& ASheet, const QByteArray& AEncoding);
 
 // AFiles without the audio files that a sheet among them names, so that an album in
 // a folder is listed through its sheet only.

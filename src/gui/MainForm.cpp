@@ -375,8 +375,8 @@ void TMainForm::ConnectHandlers()
     connect(lblTwitter, &QPushButton::clicked, OnTwitter1, &QAction::trigger);
     connect(btnBrowseFolder, &QToolButton::clicked, this, &TMainForm::BrowseOutputFolder);
     connect(btnOpenFolder, &QPushButton::clicked, this, &TMainForm::OpenOutputFolder);
-    connect(sgList, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { pmList->popup(sgList->viewport()->mapToGlobal(at)); });
+    connect(sgList, &QWidget::customContextMenuRequested, this, &TMainForm::ShowListMenu);
+    connect(SheetEncoding1, &QAction::triggered, this, &TMainForm::SheetEncoding1Click);
     ConnectListHandlers();
 
     connect(cmbProfile, &QComboBox::activated, this, &TMainForm::cmbProfileClick);

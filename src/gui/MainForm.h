@@ -208,6 +208,8 @@ public:
     QAction* MoveDown1 = nullptr;
     QAction* TrimAudio1 = nullptr;
     QAction* ListFileInformation1 = nullptr;
+    // Offered for a track of a CUE sheet file.
+    QAction* SheetEncoding1 = nullptr;
 
     // Start-up reports waiting for the error window (message, mark).
     std::vector<std::pair<QString, QString>> PendingReports;
@@ -229,6 +231,9 @@ public slots:
     void cmbQualityCloseUp();
     // Preview strip and file information.
     void FileInformation1Click();
+    // Album tracks: reading their sheet in another encoding.
+    void ShowListMenu(const QPoint& AAt);
+    void SheetEncoding1Click();
     void OpenAudio(const QString& filename);
     void PlayButtonClick();
     void PauseButtonClick();

@@ -136,6 +136,8 @@ void TMainForm::BuildMenus()
     MoveDown1 = pmList->addAction(QStringLiteral("Move Down"));
     TrimAudio1 = pmList->addAction(QStringLiteral("Trim Audio..."));
     ListFileInformation1 = pmList->addAction(QStringLiteral("File Information"));
+    SheetEncoding1 = pmList->addAction(QStringLiteral("CUE Sheet Encoding..."));
+    SheetEncoding1->setEnabled(false);
     for (QAction* entry : ListMenuEntries())
         entry->setEnabled(false);
 }

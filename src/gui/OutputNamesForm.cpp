@@ -1,4 +1,5 @@
 #include "gui/OutputNamesForm.h"
+#include "gui/OkCancelButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,12 +59,7 @@ TOutputNamesForm::TOutputNamesForm(
         { QStringLiteral("Add a number"), QStringLiteral("Replace"), QStringLiteral("Skip") });
     cmbIfExists->setCurrentIndex(ANaming.IfExists);
 
-    btnsOkCancel = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    btnsOkCancel->setObjectName(QStringLiteral("btnsOkCancel"));
-    btnsOkCancel->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("OK"));
-    btnsOkCancel->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("Cancel"));
-    connect(btnsOkCancel, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(btnsOkCancel, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    btnsOkCancel = OkCancelButtons(this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Name pattern:"), edNamePattern);

@@ -146,28 +146,38 @@ TEST_F(SheetItemsTest, RefusesABadSheetWithOneMessageNamingItsLine)
     }
 }
 
-TEST_F(SheetItemsTest, SplitsASheetEmbeddedInTheTagsWhenAsked)
+TEST_F(SheetItemsTest, SplitsASheetEmbeddedInTheTagsOrTheFlacBlockWhenAsked)
 {
+    // A CUESHEET tag keeps the titles; the FLAC block only the times.
+    const struct {
+        const char* Name;
+        const char* Option;
+        const char* ThirdTitle;
+    } cases[] = { { "tag.flac", "--set-tag-from-file=CUESHEET=", "Three" },
+        { "block.flac", "--import-cuesheet-from=", "Track 03" } };
     const fs::path cue = sheet("embedded.cue", testsupport::albumSheet("album.flac"));
-    const fs::path flac = *album / "embedded.flac";
-    fs::copy_file(*album / "album.flac", flac);
-    std::string out;
-    ASSERT_EQ(
-        testsupport::runProgram(
-            { "metaflac", "--set-tag-from-file=CUESHEET=" + cue.string(), flac.string() }, &out),
-        0)
-        << out;
-    fs::remove(cue);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path flac = *album / c.Name;
+        fs::copy_file(*album / "album.flac", flac);
+        std::string out;
+        ASSERT_EQ(
+            testsupport::runProgram({ "metaflac", c.Option + cue.string(), flac.string() }, &out),
+            0)
+            << out;
 
-    const std::vector<TProbedFile> tracks = ProbeListEntries(q(flac), ProbeMediaFile, true);
-    ASSERT_EQ(tracks.size(), 3u);
-    EXPECT_EQ(tracks[2].Item.Title, "Three");
-    EXPECT_EQ(tracks[2].Item.Source, q(flac));
-    EXPECT_EQ(tracks[2].Item.TimeStart, 2213333);
-    const std::vector<TProbedFile> whole = ProbeListEntries(q(flac), ProbeMediaFile, false);
-    ASSERT_EQ(whole.size(), 1u);
-    EXPECT_FALSE(whole[0].Item.IsAlbumTrack());
-    EXPECT_EQ(whole[0].Item.TimeStart, 0);
+        const std::vector<TProbedFile> tracks = ProbeListEntries(q(flac), ProbeMediaFile, true);
+        ASSERT_EQ(tracks.size(), 3u);
+        EXPECT_EQ(tracks[2].Item.DestinationTitle, c.ThirdTitle);
+        EXPECT_EQ(tracks[2].Item.Source, q(flac));
+        const int64_t duration = ProbeMediaFile(q(*album / "album.flac")).Item.TrimmedLength;
+        EXPECT_EQ(ranges(tracks),
+            (std::vector<int64_t> { 0, 1666667, 1666667, 2213333, 2213333, duration }));
+        const std::vector<TProbedFile> whole = ProbeListEntries(q(flac), ProbeMediaFile, false);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_FALSE(whole[0].Item.IsAlbumTrack());
+        EXPECT_EQ(whole[0].Item.TimeStart, 0);
+    }
 }
 
 TEST_F(SheetItemsTest, LeavesOutOfAFolderTheAudioThatASheetNames)

@@ -253,6 +253,52 @@ TEST_F(MediaListFormTest, AddFolderTakesSupportedFilesOfEverySubfolderInPathOrde
     EXPECT_EQ(form->State.AudioFiles.Count(), 3);
 }
 
+TEST_F(MediaListFormTest, AnAlbumInAFolderIsListedTrackByTrackThroughItsSheetOnly)
+{
+    TempDir music;
+    testsupport::makeAlbumWav(music / "rip.wav");
+    testsupport::encodeAudio(music / "rip.wav", music / "album.flac");
+    fs::remove(music / "rip.wav");
+    testsupport::writeFile(music / "album.cue", testsupport::albumSheet("album.wav"));
+    testsupport::writeFile(music / "broken.cue", "FILE \"album.flac\" WAVE\nTRACK\n");
+    fs::copy_file(fixtures->ogg, music / "three.ogg");
+    form->AddFolder(q(music.path()));
+    waitListed();
+
+    EXPECT_EQ(sources(), QStringList({ "album.flac", "album.flac", "album.flac", "three.ogg" }));
+    EXPECT_EQ(cell(1, TMediaListModel::colDestination), "Two");
+    EXPECT_EQ(cell(1, TMediaListModel::colTrimmedLength), "00:00:00");
+    EXPECT_EQ(form->State.AudioFiles[1].TimeStart, 1666667);
+    QMessageBox* box = message("msgNotAdded");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "CUE sheet broken.cue, line 2: TRACK needs a track number.");
+}
+
+TEST_F(MediaListFormTest, TheSheetInAFilesTagsSplitsItUnlessTheOptionIsOff)
+{
+    TempDir music;
+    testsupport::writeFile(music / "album.cue", testsupport::albumSheet("x.flac"));
+    testsupport::makeAlbumWav(music / "album.wav");
+    testsupport::encodeAudio(music / "album.wav", music / "album.flac");
+    std::string out;
+    ASSERT_EQ(testsupport::runProgram(
+                  { "metaflac", "--set-tag-from-file=CUESHEET=" + (music / "album.cue").string(),
+                      (music / "album.flac").string() },
+                  &out),
+        0)
+        << out;
+    add({ q(music / "album.flac") });
+    EXPECT_EQ(form->State.AudioFiles.Count(), 3);
+    form->ClearAll1Click();
+
+    form->SplitEmbeddedSheets1->setChecked(true);
+    form->SplitEmbeddedSheets1->trigger();
+    add({ q(music / "album.flac") });
+    ASSERT_EQ(form->State.AudioFiles.Count(), 1);
+    EXPECT_EQ(form->State.AudioFiles[0].TimeStart, 0);
+    EXPECT_EQ(cell(0, TMediaListModel::colDestination), "album");
+}
+
 TEST_F(MediaListFormTest, SelectingANonMp3SourceSwitchesToTheFirstMp3Profile)
 {
     const auto& profiles = form->State.Profiles;
