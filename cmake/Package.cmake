@@ -17,7 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Libraries no binary links: the window's icon is an SVG, read by Qt's SVG plug-ins, and
-# the device and filter libraries of FFmpeg are opened at run time by the library loader.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libavdevice59 (>= 7:5.1), libavfilter8 (>= 7:5.1)")
+# the device and filter libraries of FFmpeg are opened at run time by the library loader,
+# and SDL by the player when it first plays.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libqt6svg6, libavdevice59 (>= 7:5.1), libavfilter8 (>= 7:5.1), libsdl2-2.0-0 (>= 2.0.18)")
 
 include(CPack)

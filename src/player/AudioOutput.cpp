@@ -154,7 +154,7 @@ int TCustomPlayer::OpenComponent(TVideoState& AState, int AStreamIndex)
     AState.audioq.PutFlush();
     AState.audio_stream = AStreamIndex;
     // The device runs for the whole playback; pausing feeds it silence.
-    SDL_PauseAudioDevice(AState.audio_dev, 0);
+    StartSDLAudioDevice(AState.audio_dev);
     return 0;
 }
 
@@ -181,7 +181,7 @@ bool TCustomPlayer::OpenAudioDevice(TVideoState& AState, AVChannelLayout& AWante
         id = OpenSDLAudioDevice(device, wanted, granted, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     }
     if (id == 0) {
-        AState.device_failure = std::string("SDL_OpenAudio() failed: ") + SDL_GetError();
+        AState.device_failure = "SDL_OpenAudio() failed: " + SDLError();
         ReportError(AState.device_failure, false);
         return false;
     }
@@ -269,7 +269,7 @@ void TCustomPlayer::FillAudioBuffer(void* AOpaque, uint8_t* AStream, int ALength
             std::memcpy(AStream, from, count);
         } else {
             std::memset(AStream, 0, count);
-            SDL_MixAudioFormat(AStream, from, AUDIO_S16SYS, count, volume);
+            MixSDLAudio(AStream, from, count, volume);
         }
         AStream += count;
         ALength -= static_cast<int>(count);

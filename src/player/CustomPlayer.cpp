@@ -140,7 +140,7 @@ bool TCustomPlayer::InitSDL(uintptr_t AScreenHandle)
         return false;
     }
     FSDLInitialised = true;
-    GetLogger().Log(this, llDebug, "using audio driver: %s", SDL_GetCurrentAudioDriver());
+    GetLogger().Log(this, llDebug, "using audio driver: %s", SDLAudioDriver());
     return true;
 }
 

@@ -274,7 +274,8 @@ TEST(DebianPackage, DependsOnTheLibrariesTheLoaderOpens)
     const std::string depends = config.substr(at, config.find('\n', at) - at);
     for (const std::string& library :
         { "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR),
-            "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR) }) {
+            "libavfilter.so." + std::to_string(LIBAVFILTER_VERSION_MAJOR),
+            std::string("libSDL2-2.0.so.0") }) {
         std::string owner;
         ASSERT_EQ(runProgram({ "dpkg", "-S", "*/" + library }, &owner), 0) << library;
         owner = owner.substr(0, owner.find(':'));
