@@ -115,13 +115,20 @@ TEST_F(PlaybackTest, PauseGivesSilenceAndHoldsTheClock)
     p.player.Pause();
     p.player.Pause();
     ASSERT_TRUE(log.waitFor(psPause));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The pause has reached the device once it plays silence: a tenth of a second of it.
+    const size_t silentRun = Rate / 10 * Channels;
+    const auto endsSilent = [&](const Samples& samples) {
+        return samples.size() >= silentRun
+            && std::all_of(samples.end() - static_cast<long>(silentRun), samples.end(),
+                [](int16_t s) { return s == 0; });
+    };
+    ASSERT_TRUE(eventually([&] { return endsSilent(p.captured()); }));
     const int64_t heldAt = p.player.CurrentPTS();
     const size_t sizeAt = p.captured().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return p.captured().size() >= sizeAt + 3 * silentRun; }))
+        << "the device keeps running";
     EXPECT_NEAR(static_cast<double>(p.player.CurrentPTS()), static_cast<double>(heldAt), 10000);
     const Samples later = p.captured();
-    ASSERT_GT(later.size(), sizeAt) << "the device keeps running";
     EXPECT_TRUE(std::all_of(
         later.begin() + static_cast<long>(sizeAt), later.end(), [](int16_t s) { return s == 0; }));
 
