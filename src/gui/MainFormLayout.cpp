@@ -1,6 +1,7 @@
 // Builds the main window's controls, menus and toolbar.
 #include "gui/MainForm.h"
 
+#include "gui/DestinationTitleValidator.h"
 #include "gui/MediaListView.h"
 #include "gui/PlayerButton.h"
 #include "gui/SettingComboBox.h"
@@ -318,6 +319,7 @@ QWidget* TMainForm::BuildSettingsPage()
     grid->addWidget(labelFor(QStringLiteral("Start:"), TimeStart), 3, 0);
     grid->addLayout(trim, 3, 1);
     edSaveAs = lineEdit(page, QStringLiteral("edSaveAs"));
+    new TDestinationTitleValidator(edSaveAs);
     grid->addWidget(labelFor(QStringLiteral("Save as:"), edSaveAs), 3, 2);
     grid->addWidget(edSaveAs, 3, 3);
     grid->setColumnStretch(1, 1);

@@ -11,6 +11,7 @@
 #include "app/RunOptions.h"
 #include "app/TimeText.h"
 #include "gui/ClipForm.h"
+#include "gui/DestinationTitleValidator.h"
 #include "gui/Forms.h"
 #include "gui/MediaListView.h"
 #include "gui/SettingComboBox.h"
@@ -100,6 +101,7 @@ void TMainForm::BuildListView()
     edDestinationTitle = new QLineEdit(sgList->viewport());
     edDestinationTitle->setObjectName(QStringLiteral("edDestinationTitle"));
     edDestinationTitle->setAccessibleName(QStringLiteral("Destination File"));
+    new TDestinationTitleValidator(edDestinationTitle);
     edDestinationTitle->hide();
 
     MediaAdder = new TMediaAdder(this);
@@ -459,7 +461,8 @@ void TMainForm::edDestinationTitleExit()
     const QString text = edDestinationTitle->text();
     edDestinationTitle->hide();
     const int item = SelectedItem();
-    if (item < 0)
+    // A name the validator still holds as unfinished ("..") keeps the item's old name.
+    if (item < 0 || !edDestinationTitle->hasAcceptableInput())
         return;
     {
         const QSignalBlocker blocker(edSaveAs);

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 
@@ -407,6 +408,45 @@ TEST_F(MediaListFormTest, RenamingInPlaceCommitsOnEnterOrFocusLoss)
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(form->State.AudioFiles[0].DestinationTitle, "Ay");
     EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "Bee");
+}
+
+TEST_F(MediaListFormTest, ATypedNameThatWouldLeaveTheOutputFolderIsRefusedAsItIsTyped)
+{
+    listNames({ "a.mp3" });
+    form->show();
+    QLineEdit* editor = form->edDestinationTitle;
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        QString kept; // what the edit holds after the typing
+    } cases[] = {
+        { editor, "../../escaped", QStringLiteral("....escaped") },
+        { editor, "..", QStringLiteral("..") },
+        { form->edSaveAs, "sub/name", QStringLiteral("subname") },
+        { form->edSaveAs, ".", QStringLiteral(".") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form->SelectItem(0);
+        if (c.edit == editor)
+            form->Rename1->trigger();
+        c.edit->clear();
+        QToolTip::hideText();
+        QTest::keyClicks(c.edit, c.typed);
+        EXPECT_EQ(c.edit->text(), c.kept);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_TRUE(QToolTip::text().contains("cannot hold \"/\""))
+            << QToolTip::text().toStdString();
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        const QString title = form->State.AudioFiles[0].DestinationTitle;
+        EXPECT_FALSE(title.contains('/') || title == "." || title == "..") << title.toStdString();
+    }
+    // Once it ends up a name, it is taken.
+    form->Rename1->trigger();
+    editor->clear();
+    QTest::keyClicks(editor, "..tail");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(form->State.AudioFiles[0].DestinationTitle, "..tail");
 }
 
 TEST_F(MediaListFormTest, TheRenameEditorStaysOverItsCellWhenTheGridScrolls)
