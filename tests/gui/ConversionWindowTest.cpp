@@ -341,22 +341,23 @@ TEST_F(ConversionWindowTest, ExitDuringARunStopsItAndEndsTheProgram)
     EXPECT_TRUE(opened.empty());
 }
 
-// Disabled: the program still outlives a signal that arrives while a job's error
-// window is open (the window's loop is not left), so this hangs instead of passing.
-TEST_F(ConversionWindowTest, DISABLED_ASignalWhileAJobsErrorIsShownStopsTheRunAndEndsTheProgram)
+TEST_F(ConversionWindowTest, ASignalWhileAJobsErrorIsShownStopsTheRunAndEndsTheProgram)
 {
     listTones({ { "broken", 1.0 }, { "long", 120.0 } });
     testsupport::writeFile(home / "broken.wav", "no longer a sound");
     form->show();
-    form->StartButton->click();
-    // The first job fails and its error waits for the user while the next one runs.
+    // The first job fails and its error waits for the user, in a loop of its own.
     whenShown(*forms->ErrorForm, [&] {
         sinceEnd.start();
         std::raise(SIGTERM);
     });
+    // Started from the program's loop, as a click is, so that the signal handling is
+    // in place while the error is shown.
+    QTimer::singleShot(0, form, [&] { form->StartButton->click(); });
     expectEndWithin2s();
     EXPECT_TRUE(loggedSinceStart("-> Conversion is stopped by user."));
     EXPECT_FALSE(loggedSinceStart("-> Conversion successfully done."));
+    EXPECT_FALSE(fs::exists(home / "out/long.mp3"));
 }
 
 TEST_F(ConversionWindowTest, AFileThatGrewSinceItWasListedIsProbedAgainAndConvertedWhole)
