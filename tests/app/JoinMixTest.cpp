@@ -61,8 +61,9 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     CombineAs("Joined Music");
     JoinAllMusic = true;
     Host.JoinTags = 1;
-    // Each phase's option strings: the items become lossless PCM at their own volume,
-    // and only the joined file is encoded, at an unchanged volume.
+    // Each phase's option strings: the items become lossless PCM at their own volume, in
+    // the 32-bit samples the MP3 encoder takes, and only the joined file is encoded, at an
+    // unchanged volume.
     std::map<TRunKind, std::pair<TInputOptions, TOutputOptions>> phases;
     std::string intermediate;
     QObject::connect(&Run, &TConversionRun::PhaseStarted, [&](TRunKind AKind) {
@@ -74,7 +75,7 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     const auto& [firstIn, firstOut] = phases[rkJoinFirst];
     EXPECT_EQ(firstIn.Options, " -ss_microsecond 250000");
     EXPECT_EQ(firstOut.Options,
-        " -c:a pcm_s16le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
+        " -c:a pcm_s32le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
     EXPECT_EQ(fs::path(intermediate).filename(), "mus2.wav");
     EXPECT_EQ(firstOut.FileName, intermediate);
     const auto& [secondIn, secondOut] = phases[rkJoinSecond];
@@ -113,6 +114,36 @@ TEST_F(JoinMixTest, ARunWithoutAFolderForItsIntermediatesStopsBeforeItsJobs)
     EXPECT_EQ(Summary->Converted, 0);
     EXPECT_FALSE(JoinConvertedFilesNow);
     EXPECT_TRUE(fs::is_empty(Dir / "out"));
+}
+
+// A 24-bit tone made by sox: one sine per channel, each at its own pitch.
+void MakeTones(const fs::path& AFile, int ARate, int AChannels, int APitch)
+{
+    std::vector<std::string> argv { "sox", "-n", "-b", "24", "-r", std::to_string(ARate), "-c",
+        std::to_string(AChannels), AFile.string(), "synth", "0.5" };
+    for (int c = 0; c < AChannels; ++c)
+        argv.insert(argv.end(), { "sine", std::to_string(APitch + 110 * c) });
+    argv.insert(argv.end(), { "vol", "0.5" });
+    ASSERT_EQ(testsupport::runProgram(argv), 0);
+}
+
+TEST_F(JoinMixTest, AJoinOfTwentyFourBitFilesKeepsEverySample)
+{
+    MakeTones(Dir / "a.wav", 96000, 2, 440);
+    MakeTones(Dir / "b.wav", 96000, 2, 330);
+    Host.Catalogue[static_cast<size_t>(ProfileFor(".flac"))].SampleRate = "96000";
+    AddItem(Dir / "a.wav", 0.5, ".flac");
+    AddItem(Dir / "b.wav", 0.5, ".flac");
+    CombineAs("Joined Music");
+    JoinAllMusic = true;
+    ASSERT_TRUE(RunToEnd());
+    const TNativePcm joined = ReadNativePcm(Dir / "out" / "Joined Music.flac");
+    EXPECT_EQ(joined.Info.SampleRate, 96000);
+    std::vector<int32_t> both = ReadNativePcm(Dir / "a.wav").Samples;
+    const std::vector<int32_t> second = ReadNativePcm(Dir / "b.wav").Samples;
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_EQ(joined.Samples.size(), both.size());
+    EXPECT_TRUE(joined.Samples == both) << "the joined file lost precision";
 }
 
 class MixRunTest : public JoinMixTest {
