@@ -146,6 +146,65 @@ TEST_F(JoinMixTest, AJoinOfTwentyFourBitFilesKeepsEverySample)
     EXPECT_TRUE(joined.Samples == both) << "the joined file lost precision";
 }
 
+// A join or a mix of one file gives what converting that file gives: its sample format,
+// the profile's rate and channels, every channel on its own.
+TEST_F(JoinMixTest, AJoinOrAMixOfOneFileGivesThePlainConversionsAudio)
+{
+    MakeTones(Dir / "surround.wav", 48000, 6, 220);
+    MakeTones(Dir / "hires.wav", 96000, 2, 440);
+    makeTone(Dir / "cd.wav", 0.5);
+    testsupport::encodeAudio(Dir / "cd.wav", Dir / "cd.mp3");
+    struct {
+        const char* source;
+        QString ext;
+        QString rate;
+        QString channels;
+        int outRate;
+        int outChannels;
+        AVSampleFormat outFormat;
+        bool lossless; // the plain conversion keeps the source's samples
+    } cases[] = {
+        { "surround.wav", ".flac", "48000", "6", 48000, 6, AV_SAMPLE_FMT_S32, true },
+        { "hires.wav", ".flac", "96000", "2", 96000, 2, AV_SAMPLE_FMT_S32, true },
+        { "surround.wav", ".wav", "44100", "2", 44100, 2, AV_SAMPLE_FMT_S16, false },
+        { "cd.mp3", ".flac", "44100", "2", 44100, 2, AV_SAMPLE_FMT_S16, false },
+        { "cd.mp3", ".m4a", "44100", "2", 44100, 2, AV_SAMPLE_FMT_FLTP, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.source) + " to " + c.ext.toStdString() + " " + c.channels.toStdString());
+        TProfile& profile = Host.Catalogue[static_cast<size_t>(ProfileFor(c.ext))];
+        profile.SampleRate = c.rate;
+        profile.Channel = c.channels;
+        const fs::path out = Dir / "out" / (std::string(c.source) + c.ext.toStdString());
+        fs::create_directories(out);
+        Host.Output = Q(out);
+        Host.Items.clear();
+        AddItem(Dir / c.source, 0.5, c.ext).DestinationTitle = "Plain";
+        JoinAllMusic = MixAllMusic = false;
+        ASSERT_TRUE(RunToEnd());
+        const TNativePcm plain = ReadNativePcm(out / ("Plain" + c.ext.toStdString()));
+        EXPECT_EQ(plain.Info.SampleRate, c.outRate);
+        EXPECT_EQ(plain.Info.Channels, c.outChannels);
+        EXPECT_EQ(plain.Info.SampleFormat, c.outFormat);
+        if (c.lossless) {
+            EXPECT_TRUE(plain.Samples == ReadNativePcm(Dir / c.source).Samples);
+        }
+        for (const QString& title : { JoinedTitle, MixedTitle }) {
+            CombineAs(title);
+            JoinAllMusic = title == JoinedTitle;
+            MixAllMusic = !JoinAllMusic;
+            ASSERT_TRUE(RunToEnd());
+            const TNativePcm combined = ReadNativePcm(out / (title + c.ext).toStdString());
+            EXPECT_EQ(combined.Info.SampleRate, plain.Info.SampleRate) << title.toStdString();
+            EXPECT_EQ(combined.Info.Channels, plain.Info.Channels) << title.toStdString();
+            EXPECT_EQ(combined.Info.SampleFormat, plain.Info.SampleFormat) << title.toStdString();
+            EXPECT_TRUE(combined.Samples == plain.Samples) << title.toStdString();
+        }
+    }
+    EXPECT_TRUE(Host.Reports.empty());
+}
+
 class MixRunTest : public JoinMixTest {
 protected:
     void SetUp() override
