@@ -10,6 +10,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/samplefmt.h>
+}
+
 #include <cmath>
 #include <utility>
 
@@ -24,6 +29,30 @@ const TProfile& NoProfile()
 std::string Utf8(const QString& AText)
 {
     return AText.toUtf8().toStdString();
+}
+
+// The sample format a plain conversion hands a source's samples to ACodec in: the
+// source's own when the encoder takes it, else the encoder's first.
+AVSampleFormat EncoderFormatFor(AVSampleFormat ASource, const QString& ACodec)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(Utf8(ACodec).c_str());
+    if (!codec || !codec->sample_fmts)
+        return ASource;
+    for (const AVSampleFormat* format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
+        if (*format == ASource)
+            return ASource;
+    return codec->sample_fmts[0];
+}
+
+// The PCM codec of an intermediate file that keeps a source's samples as the profile's
+// encoder takes them, so that the combined file gets the audio a plain conversion
+// gives. A source whose format is not known yet is kept in float.
+QString IntermediateCodecFor(AVSampleFormat ASource, const TProfile& AProfile)
+{
+    const AVSampleFormat format = ASource == AV_SAMPLE_FMT_NONE
+        ? AV_SAMPLE_FMT_FLT
+        : av_get_packed_sample_fmt(EncoderFormatFor(ASource, AProfile.AudioCodecName));
+    return QString::fromLatin1(avcodec_get_name(av_get_pcm_codec(format, 0)));
 }
 
 } // namespace
@@ -124,11 +153,11 @@ void TConversionRun::AppendProfileOptions(
         AppendOutputOption(AItem, extra);
 }
 
-void TConversionRun::AppendIntermediateOptions(
-    int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
+void TConversionRun::AppendIntermediateOptions(int AItem, AVSampleFormat ASource,
+    const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength)
 {
-    AppendAudioOptions(
-        AItem, QStringLiteral("pcm_s16le"), AProfile, QString(), AVolumePercent, ALength);
+    AppendAudioOptions(AItem, IntermediateCodecFor(ASource, AProfile), AProfile, QString(),
+        AVolumePercent, ALength);
     AppendOutputOption(AItem, QStringLiteral("-vn -sn -dn"));
 }
 
@@ -330,19 +359,6 @@ bool TConversionRun::SetUpItemJob(int AItem)
     TOutputOptions& output = OutputOptionsList[static_cast<size_t>(AItem)];
     input.FileName = FileNameBytes(item.Source);
     output.FileName = Utf8(FTargets[static_cast<size_t>(AItem)]);
-    // A length the decoder could not tell gives no limit rather than a negative one.
-    const int64_t length = item.TimeEnd - item.TimeStart;
-    const auto limit = length > 0 ? std::optional<int64_t>(length) : std::nullopt;
-    if (FLoudnessPass == lpMeasure)
-        AppendMeasureOptions(AItem, ProfileOf(AItem), item.Volume, limit);
-    else if (FKind == rkPlain)
-        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
-    else
-        AppendIntermediateOptions(AItem, ProfileOf(AItem), item.Volume, limit);
-    // A track takes the tags of its sheet, not the album file's, which may carry the
-    // whole sheet and its chapters.
-    if (item.IsAlbumTrack())
-        AppendOutputOption(AItem, QStringLiteral("-map_metadata -1 -map_chapters -1"));
     input.Options += " -ss_microsecond " + std::to_string(item.TimeStart);
     // The folders that the name pattern or the kept tree give the output.
     const QString folder = QFileInfo(FTargets[static_cast<size_t>(AItem)]).path();
@@ -357,6 +373,7 @@ bool TConversionRun::SetUpItemJob(int AItem)
         SetUpFailed(QString(), QStringLiteral("CLM_FFAddTaskToMerged"));
         return false;
     }
+    AppendItemOptions(AItem, task);
     if (FEncoder.SetOutput(task, output.FileName, &output) < 0) {
         SetUpFailed(
             QStringLiteral("Cannot set output file: "), QStringLiteral("CLM_SetOutputFile"));
@@ -365,6 +382,28 @@ bool TConversionRun::SetUpItemJob(int AItem)
     }
     FTaskItems.push_back(AItem);
     return true;
+}
+
+void TConversionRun::AppendItemOptions(int AItem, int ATask)
+{
+    const TAudioFile& item = FItems[static_cast<size_t>(AItem)];
+    // A length the decoder could not tell gives no limit rather than a negative one.
+    const int64_t length = item.TimeEnd - item.TimeStart;
+    const auto limit = length > 0 ? std::optional<int64_t>(length) : std::nullopt;
+    if (FLoudnessPass == lpMeasure) {
+        AppendMeasureOptions(AItem, ProfileOf(AItem), item.Volume, limit);
+    } else if (FKind == rkPlain) {
+        AppendProfileOptions(AItem, ProfileOf(AItem), item.Volume, limit);
+    } else {
+        TFFDecoder* source = FEncoder.Decoders(ATask, 0);
+        AppendIntermediateOptions(AItem,
+            source ? source->FirstAudioStreamInfo().SampleFormat : AV_SAMPLE_FMT_NONE,
+            ProfileOf(AItem), item.Volume, limit);
+    }
+    // A track takes the tags of its sheet, not the album file's, which may carry the
+    // whole sheet and its chapters.
+    if (item.IsAlbumTrack())
+        AppendOutputOption(AItem, QStringLiteral("-map_metadata -1 -map_chapters -1"));
 }
 
 void TConversionRun::SetUpFailed(const QString& APrefix, const QString& AMark)

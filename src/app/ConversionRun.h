@@ -133,10 +133,11 @@ public:
     // with ALength when given; then the profile's extra parameters.
     void AppendProfileOptions(
         int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
-    // The first phase's options for an intermediate file: 16-bit PCM at the profile's
-    // "-ac" and "-ar", "-vol" N and "-t_microsecond" ALength when given.
-    void AppendIntermediateOptions(
-        int AItem, const TProfile& AProfile, int AVolumePercent, std::optional<int64_t> ALength);
+    // The first phase's options for an intermediate file: PCM at the profile's "-ac" and
+    // "-ar" that keeps a source in sample format ASource as the profile's encoder takes
+    // it, "-vol" N and "-t_microsecond" ALength when given.
+    void AppendIntermediateOptions(int AItem, AVSampleFormat ASource, const TProfile& AProfile,
+        int AVolumePercent, std::optional<int64_t> ALength);
     // The measuring pass's options: the same audio as the conversion, decoded and
     // resampled to floating-point PCM that no file receives.
     void AppendMeasureOptions(
@@ -194,6 +195,9 @@ private:
     bool MakeIntermediateFolder();
     bool SetUpItemJobs();
     bool SetUpItemJob(int AItem);
+    // Item k's output options for the pass and kind of run, once its job ATask has
+    // opened the source.
+    void AppendItemOptions(int AItem, int ATask);
     bool SetUpSecondPhase();
     void StartPhase(int AInitialProgress);
     void Resume();

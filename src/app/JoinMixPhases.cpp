@@ -3,6 +3,10 @@
 #include "app/EventsLog.h"
 #include "engine/WaveInputFormat.h"
 
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
 namespace {
 
 // Every item's volume was applied when its intermediate file was made.
@@ -101,8 +105,11 @@ bool TJoinMixPhases::SetUpMix(TConversionRun& ARun)
     TFFEncoder& encoder = ARun.Encoder();
     TInputOptions& input = ARun.InputOptionsList[0];
     input.FileName = std::to_string(FMixer.WIA().Id());
-    input.Options = "-f waveinput -ar " + std::to_string(MixSampleRate) + " -ac "
-        + std::to_string(MixChannels) + " -sample_fmt s16";
+    // The mix is made at the output's rate and channels, as its inputs were.
+    const TMixFormat& format = FMixer.Format();
+    input.Options = "-f waveinput -ar " + std::to_string(format.SampleRate) + " -ac "
+        + std::to_string(format.Channels) + " -sample_fmt "
+        + av_get_sample_fmt_name(format.SampleFormat);
     if (encoder.AddTask(input.FileName, &input) < 0) {
         FLog(QStringLiteral("***File open error: ") + LastError(ARun));
         return false;

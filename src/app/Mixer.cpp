@@ -4,11 +4,14 @@
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -16,18 +19,72 @@ namespace {
 // overlap, so that the compiler mixes several samples per instruction.
 constexpr int MixBlockSamples = 512;
 
-void MixBlock(const int16_t* __restrict ASource, int16_t* __restrict ATarget, int AVolume)
+// A sum of two samples, wide enough that integers do not overflow before clipping.
+template <typename T>
+using TSum = std::conditional_t<std::is_same_v<T, int16_t>, int,
+    std::conditional_t<std::is_same_v<T, int32_t>, int64_t, T>>;
+
+template <typename T> T Clipped(TSum<T> AValue)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return AValue;
+    else
+        return static_cast<T>(std::clamp<TSum<T>>(
+            AValue, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+template <typename T> void MixBlock(const T* __restrict ASource, T* __restrict ATarget, int AVolume)
 {
     if (AVolume == MixUnityGain) {
         for (int i = 0; i < MixBlockSamples; ++i)
-            ATarget[i]
-                = static_cast<int16_t>(std::clamp(ASource[i] + ATarget[i], INT16_MIN, INT16_MAX));
+            ATarget[i] = Clipped<T>(TSum<T>(ASource[i]) + ATarget[i]);
         return;
     }
     for (int i = 0; i < MixBlockSamples; ++i) {
-        // Division rounds toward zero, as the shift with a bias of 127 does.
-        const auto v = static_cast<int16_t>(ASource[i] * AVolume / MixUnityGain);
-        ATarget[i] = static_cast<int16_t>(std::clamp(v + ATarget[i], INT16_MIN, INT16_MAX));
+        // Integer division rounds toward zero, as the shift with a bias of 127 does.
+        const auto v = static_cast<T>(
+            TSum<T>(ASource[i]) * static_cast<TSum<T>>(AVolume) / TSum<T>(MixUnityGain));
+        ATarget[i] = Clipped<T>(TSum<T>(v) + ATarget[i]);
+    }
+}
+
+template <typename T>
+void MixSamples(const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVolume)
+{
+    if (AVolume == 0)
+        return;
+    alignas(64) T source[MixBlockSamples];
+    alignas(64) T target[MixBlockSamples];
+    constexpr int size = sizeof(T);
+    const int samples = ALength / size;
+    for (int done = 0; done < samples; done += MixBlockSamples) {
+        const int count = std::min(MixBlockSamples, samples - done);
+        const size_t bytes = static_cast<size_t>(count) * size;
+        std::memcpy(source, ASource + done * size, bytes);
+        std::memcpy(target, ATarget + done * size, bytes);
+        std::fill(source + count, source + MixBlockSamples, T(0));
+        std::fill(target + count, target + MixBlockSamples, T(0));
+        MixBlock(source, target, AVolume);
+        std::memcpy(ATarget + done * size, target, bytes);
+    }
+}
+
+// The formats a mix is made in, by the precision they keep: float holds 16-bit samples
+// as they are, 32-bit integers hold those of 24-bit sources, which float would round.
+constexpr AVSampleFormat MixFormats[] = { AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32 };
+
+// The index in MixFormats of the format that holds an input in AFormat.
+int MixFormatRank(AVSampleFormat AFormat)
+{
+    switch (av_get_packed_sample_fmt(AFormat)) {
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL:
+        return 1;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S64:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -48,20 +105,21 @@ bool LoadInput(TFFDecoder& ADecoder, const std::string& AFileName)
 
 void MixAudioS16(const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVolume)
 {
-    if (AVolume == 0)
-        return;
-    alignas(64) int16_t source[MixBlockSamples];
-    alignas(64) int16_t target[MixBlockSamples];
-    const int samples = ALength / 2;
-    for (int done = 0; done < samples; done += MixBlockSamples) {
-        const int count = std::min(MixBlockSamples, samples - done);
-        const size_t bytes = static_cast<size_t>(count) * 2;
-        std::memcpy(source, ASource + done * 2, bytes);
-        std::memcpy(target, ATarget + done * 2, bytes);
-        std::fill(source + count, source + MixBlockSamples, int16_t(0));
-        std::fill(target + count, target + MixBlockSamples, int16_t(0));
-        MixBlock(source, target, AVolume);
-        std::memcpy(ATarget + done * 2, target, bytes);
+    MixSamples<int16_t>(ASource, ATarget, ALength, AVolume);
+}
+
+void MixAudio(
+    AVSampleFormat AFormat, const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVolume)
+{
+    switch (AFormat) {
+    case AV_SAMPLE_FMT_S32:
+        MixSamples<int32_t>(ASource, ATarget, ALength, AVolume);
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        MixSamples<float>(ASource, ATarget, ALength, AVolume);
+        break;
+    default:
+        MixAudioS16(ASource, ATarget, ALength, AVolume);
     }
 }
 
@@ -97,9 +155,6 @@ bool TMixer::OpenMixDecoders(const std::vector<TMixInput>& AInputs)
     FNeedToReads.assign(count, true);
     for (size_t j = 0; j < count; ++j) {
         auto decoder = std::make_unique<TFFDecoder>();
-        decoder->SetDesireAudioChannels(MixChannels);
-        decoder->SetDesireAudioSampleRate(MixSampleRate);
-        decoder->SetDesireAudioSampleFormat(AV_SAMPLE_FMT_S16);
         if (!LoadInput(*decoder, AInputs[j].FileName.toStdString())) {
             Log(QStringLiteral("failed to load ") + AInputs[j].Source);
             CloseMixDecoders();
@@ -108,7 +163,24 @@ bool TMixer::OpenMixDecoders(const std::vector<TMixInput>& AInputs)
         Log(QString::fromStdString(decoder->FileInfoText()));
         FFDecoders[j] = std::move(decoder);
     }
-    return count > 0;
+    if (count == 0)
+        return false;
+    ChooseFormat();
+    return true;
+}
+
+void TMixer::ChooseFormat()
+{
+    const TAudioStreamInfo first = FFDecoders.front()->FirstAudioStreamInfo();
+    int rank = 0;
+    for (const auto& decoder : FFDecoders)
+        rank = std::max(rank, MixFormatRank(decoder->FirstAudioStreamInfo().SampleFormat));
+    FFormat = { first.SampleRate, first.Channels, MixFormats[rank] };
+    for (const auto& decoder : FFDecoders) {
+        decoder->SetDesireAudioSampleRate(FFormat.SampleRate);
+        decoder->SetDesireAudioChannels(FFormat.Channels);
+        decoder->SetDesireAudioSampleFormat(FFormat.SampleFormat);
+    }
 }
 
 void TMixer::CloseMixDecoders()
@@ -203,7 +275,7 @@ bool TMixer::MixInputs(uint8_t* AData, int ASize)
             return false;
         }
         if (!direct)
-            MixAudioS16(FBuffer.get(), AData, ASize, FVolumes[i]);
+            MixAudio(FFormat.SampleFormat, FBuffer.get(), AData, ASize, FVolumes[i]);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The mixer: one decoder per intermediate file delivers signed 16-bit stereo PCM at
-// 44100 Hz, the samples are added with clipping, and the sum is handed to the mix
-// job through the PCM input adapter.
+// The mixer: one decoder per intermediate file delivers PCM in the mix's format, the
+// samples are added, and the sum is handed to the mix job through the PCM input
+// adapter.
 //
 // The set-up (OpenMixDecoders, MixType) runs on the user-interface thread before the
 // mix job starts; WIAReadWaveData runs on the job's worker while it runs. Nothing is
@@ -30,15 +30,25 @@ struct TMixInput {
     QString Source;
 };
 
-// The PCM format the mixer reads and delivers.
-constexpr int MixSampleRate = 44100;
-constexpr int MixChannels = 2;
+// The PCM a mix is made in: the rate and channels of its first input (every input was
+// made at the output's), and the widest sample format among its inputs, one of s16,
+// flt and s32.
+struct TMixFormat {
+    int SampleRate = 0;
+    int Channels = 0;
+    AVSampleFormat SampleFormat = AV_SAMPLE_FMT_S16;
+};
+
 // The gain that leaves an input's level unchanged.
 constexpr int MixUnityGain = 128;
 
 // Adds ALength bytes of signed 16-bit samples from ASource into ATarget with gain
 // AVolume (0..128), rounding toward zero and clipping the sum.
 void MixAudioS16(const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVolume);
+// The same for samples of a mix format: integers as above, float samples are added
+// as they are (the encoder's conversion clips them).
+void MixAudio(
+    AVSampleFormat AFormat, const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVolume);
 
 class TMixer {
 public:
@@ -57,12 +67,14 @@ public:
     TMixType MixType() const { return FMixType; }
     void SetMixType(TMixType AValue) { FMixType = AValue; }
 
-    // Opens one decoder per input, in order, logging each file's description. On a
-    // file that cannot be opened: logs "failed to load " + its source, closes them
-    // all, False. False also without inputs.
+    // Opens one decoder per input, in order, logging each file's description, and
+    // chooses the mix's format. On a file that cannot be opened: logs "failed to load "
+    // + its source, closes them all, False. False also without inputs.
     bool OpenMixDecoders(const std::vector<TMixInput>& AInputs);
     void CloseMixDecoders();
     int DecoderCount() const { return static_cast<int>(FFDecoders.size()); }
+    // The format of the PCM that WIAReadWaveData delivers, once the decoders are open.
+    const TMixFormat& Format() const { return FFormat; }
     void EnsureMixBuffer(int ASize);
 
     // The next block of the mix: bytes written to AData (at most FrameSize), or
@@ -78,10 +90,13 @@ private:
     // Adds ASize bytes of every input that has them into AData; False when one of
     // them cannot give them.
     bool MixInputs(uint8_t* AData, int ASize);
+    // Chooses the mix's format from the open decoders and asks each of them for it.
+    void ChooseFormat();
 
     TLogLine FOnLog;
     TWaveInputAdapter FWIA;
     TMixType FMixType = mtBreak;
+    TMixFormat FFormat;
     std::vector<std::unique_ptr<TFFDecoder>> FFDecoders;
     std::vector<int> FVolumes;
     std::vector<int> FReadSizes;

@@ -92,6 +92,10 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
             "sample_rate", std::to_string(std::get<int>(FOptions.audio_sample_rate.back().u)));
     if (!FOptions.audio_channels.empty())
         formatOpts.Set("channels", std::to_string(std::get<int>(FOptions.audio_channels.back().u)));
+    // The application's own formats deliver bare PCM, whose sample format nothing else
+    // tells; a file's demuxer finds its own.
+    if (adapter && !FOptions.sample_fmts.empty())
+        formatOpts.Set("sample_fmt", std::get<std::string>(FOptions.sample_fmts.back().u));
     for (auto [values, key] :
         { std::pair { &FOptions.frame_rates, "framerate" }, { &FOptions.frame_sizes, "video_size" },
             { &FOptions.frame_pix_fmts, "pixel_format" } })

@@ -65,6 +65,7 @@ const TSampleFormatRow SampleFormatRows[] = {
     { AV_SAMPLE_FMT_U8, 8, AV_CODEC_ID_PCM_U8, "u8" },
     { AV_SAMPLE_FMT_S16, 16, AV_CODEC_ID_PCM_S16LE, "s16le" },
     { AV_SAMPLE_FMT_S32, 32, AV_CODEC_ID_PCM_S32LE, "s32le" },
+    { AV_SAMPLE_FMT_FLT, 32, AV_CODEC_ID_PCM_F32LE, "f32le" },
 };
 
 const TSampleFormatRow* FindSampleFormat(const char* AName)
@@ -138,7 +139,7 @@ public:
         FRow = FindSampleFormat(FPriv.SampleFormatName);
         if (!FRow) {
             av_log(&FPriv, AV_LOG_ERROR,
-                "Invalid sample format: \"%s\", it should be u8, s16 or s32\n",
+                "Invalid sample format: \"%s\", it should be u8, s16, s32 or flt\n",
                 FPriv.SampleFormatName);
             return AVERROR(EINVAL);
         }

@@ -61,8 +61,9 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     CombineAs("Joined Music");
     JoinAllMusic = true;
     Host.JoinTags = 1;
-    // Each phase's option strings: the items become lossless PCM at their own volume,
-    // and only the joined file is encoded, at an unchanged volume.
+    // Each phase's option strings: the items become lossless PCM at their own volume, in
+    // the 32-bit samples the MP3 encoder takes, and only the joined file is encoded, at an
+    // unchanged volume.
     std::map<TRunKind, std::pair<TInputOptions, TOutputOptions>> phases;
     std::string intermediate;
     QObject::connect(&Run, &TConversionRun::PhaseStarted, [&](TRunKind AKind) {
@@ -74,7 +75,7 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     const auto& [firstIn, firstOut] = phases[rkJoinFirst];
     EXPECT_EQ(firstIn.Options, " -ss_microsecond 250000");
     EXPECT_EQ(firstOut.Options,
-        " -c:a pcm_s16le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
+        " -c:a pcm_s32le -ac 2 -ar 44100 -vol 128 -t_microsecond 1000000 -vn -sn -dn");
     EXPECT_EQ(fs::path(intermediate).filename(), "mus2.wav");
     EXPECT_EQ(firstOut.FileName, intermediate);
     const auto& [secondIn, secondOut] = phases[rkJoinSecond];
@@ -113,6 +114,95 @@ TEST_F(JoinMixTest, ARunWithoutAFolderForItsIntermediatesStopsBeforeItsJobs)
     EXPECT_EQ(Summary->Converted, 0);
     EXPECT_FALSE(JoinConvertedFilesNow);
     EXPECT_TRUE(fs::is_empty(Dir / "out"));
+}
+
+// A 24-bit tone made by sox: one sine per channel, each at its own pitch.
+void MakeTones(const fs::path& AFile, int ARate, int AChannels, int APitch)
+{
+    std::vector<std::string> argv { "sox", "-n", "-b", "24", "-r", std::to_string(ARate), "-c",
+        std::to_string(AChannels), AFile.string(), "synth", "0.5" };
+    for (int c = 0; c < AChannels; ++c)
+        argv.insert(argv.end(), { "sine", std::to_string(APitch + 110 * c) });
+    argv.insert(argv.end(), { "vol", "0.5" });
+    ASSERT_EQ(testsupport::runProgram(argv), 0);
+}
+
+TEST_F(JoinMixTest, AJoinOfTwentyFourBitFilesKeepsEverySample)
+{
+    MakeTones(Dir / "a.wav", 96000, 2, 440);
+    MakeTones(Dir / "b.wav", 96000, 2, 330);
+    Host.Catalogue[static_cast<size_t>(ProfileFor(".flac"))].SampleRate = "96000";
+    AddItem(Dir / "a.wav", 0.5, ".flac");
+    AddItem(Dir / "b.wav", 0.5, ".flac");
+    CombineAs("Joined Music");
+    JoinAllMusic = true;
+    ASSERT_TRUE(RunToEnd());
+    const TNativePcm joined = ReadNativePcm(Dir / "out" / "Joined Music.flac");
+    EXPECT_EQ(joined.Info.SampleRate, 96000);
+    std::vector<int32_t> both = ReadNativePcm(Dir / "a.wav").Samples;
+    const std::vector<int32_t> second = ReadNativePcm(Dir / "b.wav").Samples;
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_EQ(joined.Samples.size(), both.size());
+    EXPECT_TRUE(joined.Samples == both) << "the joined file lost precision";
+}
+
+// A join or a mix of one file gives what converting that file gives: its sample format,
+// the profile's rate and channels, every channel on its own.
+TEST_F(JoinMixTest, AJoinOrAMixOfOneFileGivesThePlainConversionsAudio)
+{
+    MakeTones(Dir / "surround.wav", 48000, 6, 220);
+    MakeTones(Dir / "hires.wav", 96000, 2, 440);
+    makeTone(Dir / "cd.wav", 0.5);
+    testsupport::encodeAudio(Dir / "cd.wav", Dir / "cd.mp3");
+    struct {
+        const char* source;
+        QString ext;
+        QString rate;
+        QString channels;
+        int outRate;
+        int outChannels;
+        AVSampleFormat outFormat;
+        bool lossless; // the plain conversion keeps the source's samples
+    } cases[] = {
+        { "surround.wav", ".flac", "48000", "6", 48000, 6, AV_SAMPLE_FMT_S32, true },
+        { "hires.wav", ".flac", "96000", "2", 96000, 2, AV_SAMPLE_FMT_S32, true },
+        { "surround.wav", ".wav", "44100", "2", 44100, 2, AV_SAMPLE_FMT_S16, false },
+        { "cd.mp3", ".flac", "44100", "2", 44100, 2, AV_SAMPLE_FMT_S16, false },
+        { "cd.mp3", ".m4a", "44100", "2", 44100, 2, AV_SAMPLE_FMT_FLTP, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.source) + " to " + c.ext.toStdString() + " " + c.channels.toStdString());
+        TProfile& profile = Host.Catalogue[static_cast<size_t>(ProfileFor(c.ext))];
+        profile.SampleRate = c.rate;
+        profile.Channel = c.channels;
+        const fs::path out = Dir / "out" / (std::string(c.source) + c.ext.toStdString());
+        fs::create_directories(out);
+        Host.Output = Q(out);
+        Host.Items.clear();
+        AddItem(Dir / c.source, 0.5, c.ext).DestinationTitle = "Plain";
+        JoinAllMusic = MixAllMusic = false;
+        ASSERT_TRUE(RunToEnd());
+        const TNativePcm plain = ReadNativePcm(out / ("Plain" + c.ext.toStdString()));
+        EXPECT_EQ(plain.Info.SampleRate, c.outRate);
+        EXPECT_EQ(plain.Info.Channels, c.outChannels);
+        EXPECT_EQ(plain.Info.SampleFormat, c.outFormat);
+        if (c.lossless) {
+            EXPECT_TRUE(plain.Samples == ReadNativePcm(Dir / c.source).Samples);
+        }
+        for (const QString& title : { JoinedTitle, MixedTitle }) {
+            CombineAs(title);
+            JoinAllMusic = title == JoinedTitle;
+            MixAllMusic = !JoinAllMusic;
+            ASSERT_TRUE(RunToEnd());
+            const TNativePcm combined = ReadNativePcm(out / (title + c.ext).toStdString());
+            EXPECT_EQ(combined.Info.SampleRate, plain.Info.SampleRate) << title.toStdString();
+            EXPECT_EQ(combined.Info.Channels, plain.Info.Channels) << title.toStdString();
+            EXPECT_EQ(combined.Info.SampleFormat, plain.Info.SampleFormat) << title.toStdString();
+            EXPECT_TRUE(combined.Samples == plain.Samples) << title.toStdString();
+        }
+    }
+    EXPECT_TRUE(Host.Reports.empty());
 }
 
 class MixRunTest : public JoinMixTest {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <initializer_list>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -59,6 +61,41 @@ TEST(MixAudioS16Test, OnlyWholeSamplesAreMixed)
     EXPECT_EQ(first, 1000);
     EXPECT_EQ(target[2], 0xAB);
     EXPECT_EQ(target[3], 0xCD);
+}
+
+template <typename T> struct TWideCase {
+    T source;
+    T target;
+    int volume;
+    T result;
+};
+
+template <typename T>
+void ExpectMixes(AVSampleFormat AFormat, std::initializer_list<TWideCase<T>> ACases)
+{
+    for (const auto& c : ACases) {
+        T target = c.target;
+        MixAudio(AFormat, reinterpret_cast<const uint8_t*>(&c.source),
+            reinterpret_cast<uint8_t*>(&target), sizeof(T), c.volume);
+        EXPECT_EQ(target, c.result) << av_get_sample_fmt_name(AFormat) << ": " << c.source
+                                    << " into " << c.target << " at " << c.volume;
+    }
+}
+
+// The formats of wider sources: 32-bit integers round and clip at their own range,
+// float samples are added without clipping.
+TEST(MixAudioTest, WiderFormatsMixInTheirOwnRange)
+{
+    constexpr int32_t top = INT32_MAX;
+    constexpr int32_t bottom = INT32_MIN;
+    ExpectMixes<int32_t>(AV_SAMPLE_FMT_S32,
+        { { top, top, 128, top }, { bottom, -1, 128, bottom }, { 1 << 30, 1 << 30, 128, top },
+            { 40000, 40000, 128, 80000 }, { 3, 0, 64, 1 }, { -3, 0, 64, -1 },
+            { bottom, 0, 64, bottom / 2 }, { 1000, 7, 0, 7 } });
+    ExpectMixes<float>(AV_SAMPLE_FMT_FLT,
+        { { 0.75f, 0.5f, 128, 1.25f }, { -1.0f, -1.0f, 128, -2.0f }, { 0.5f, 0.25f, 64, 0.5f },
+            { 0.5f, 0.125f, 0, 0.125f } });
+    ExpectMixes<int16_t>(AV_SAMPLE_FMT_S16, { { 20000, 20000, 128, 32767 } });
 }
 
 // Blocks of any length mix every sample as one sample alone does, across the
@@ -189,6 +226,38 @@ TEST_F(MixerTest, SilenceLeavesTheLongInputAloneAfterTheShortEnds)
                   + QString::fromStdString((FDir / "short.wav").string())),
         0);
     EXPECT_EQ(Count(QStringLiteral("all error or EOF")), 1);
+}
+
+// The mix is made at its first input's rate and channels, in the format that holds
+// every input: 16-bit, float, or 32-bit for 24-bit inputs.
+TEST_F(MixerTest, TheMixFormatHoldsTheWidestInput)
+{
+    for (auto [name, encoding] :
+        { std::pair { "wide.wav", "signed-integer" }, std::pair { "float.wav", "floating-point" } })
+        ASSERT_EQ(testsupport::runProgram({ "sox", "-n", "-r", "48000", "-c", "6", "-b",
+                      encoding[0] == 's' ? "24" : "32", "-e", encoding, (FDir / name).string(),
+                      "synth", "0.2", "sine", "440" }),
+            0);
+    struct {
+        std::vector<const char*> files;
+        int rate;
+        int channels;
+        AVSampleFormat format;
+    } cases[] = {
+        { { "short.wav", "long.wav" }, 44100, 2, AV_SAMPLE_FMT_S16 },
+        { { "short.wav", "float.wav" }, 44100, 2, AV_SAMPLE_FMT_FLT },
+        { { "float.wav", "wide.wav", "short.wav" }, 48000, 6, AV_SAMPLE_FMT_S32 },
+        { { "wide.wav", "float.wav" }, 48000, 6, AV_SAMPLE_FMT_S32 },
+    };
+    for (const auto& c : cases) {
+        std::vector<TMixInput> inputs;
+        for (const char* file : c.files)
+            inputs.push_back({ QString::fromStdString((FDir / file).string()), file });
+        ASSERT_TRUE(FMixer.OpenMixDecoders(inputs));
+        EXPECT_EQ(FMixer.Format().SampleRate, c.rate) << c.files[0];
+        EXPECT_EQ(FMixer.Format().Channels, c.channels) << c.files[0];
+        EXPECT_EQ(FMixer.Format().SampleFormat, c.format) << c.files[0] << " " << c.files[1];
+    }
 }
 
 TEST_F(MixerTest, AMissingFileFailsTheSetUpAndClosesTheDecoders)

@@ -15,16 +15,12 @@ namespace {
 
 const std::string StandardOptions = "-f waveinput -ar 44100 -ac 2 -sample_fmt s16";
 
-// Options of a waveinput input as the application writes them, plus a format option
-// that the command line cannot give.
+// Options of a waveinput input as the application writes them, with "-sample_fmt"
+// ASampleFmt unless that is null or empty.
 TJobOptions WaveInput(
     const std::string& AOptions = StandardOptions, const char* ASampleFmt = nullptr)
 {
-    return [=](TCustomFFmpeg& job) {
-        Parsed(AOptions)(job);
-        if (ASampleFmt)
-            job.FFFOptions.FormatOptions().Set("sample_fmt", ASampleFmt);
-    };
+    return Parsed(ASampleFmt && *ASampleFmt ? AOptions + " -sample_fmt " + ASampleFmt : AOptions);
 }
 
 class WaveInputTest : public ::testing::Test {
@@ -70,9 +66,9 @@ TEST_F(WaveInputTest, BadSetUpsFailToOpenWithTheirMessage)
             "Could not parse WaveInputAdapter: \"abc\", it should be address of WaveInputAdapter" },
         { "12x", StandardOptions, nullptr, "Could not parse WaveInputAdapter: \"12x\"" },
         { std::to_string(goneId), StandardOptions, nullptr, "Invalid WaveInputAdapter" },
-        { "", StandardOptions, "flt",
-            "Invalid sample format: \"flt\", it should be u8, s16 or s32" },
-        { "", StandardOptions, "s16p", "Invalid sample format: \"s16p\"" },
+        { "", "-f waveinput -ar 44100 -ac 2", "dbl",
+            "Invalid sample format: \"dbl\", it should be u8, s16, s32 or flt" },
+        { "", "-f waveinput -ar 44100 -ac 2", "s16p", "Invalid sample format: \"s16p\"" },
         { "", "-f waveinput -ar 0 -ac 2", nullptr, "Invalid sample rate 0" },
         { "", "-f waveinput -ar 44100 -ac 0", nullptr, "Invalid channels 0" },
     };
@@ -108,6 +104,7 @@ TEST_F(WaveInputTest, HeaderDescribesTheAnnouncedFormat)
         { "", "2", 16, 4096, 1411200, AV_CODEC_ID_PCM_S16LE },
         { "u8", "1", 8, 1024, 352800, AV_CODEC_ID_PCM_U8 },
         { "s32", "3", 32, 12288, 4233600, AV_CODEC_ID_PCM_S32LE },
+        { "flt", "6", 32, 24576, 8467200, AV_CODEC_ID_PCM_F32LE },
     };
     FAdapter.OnReadWaveData
         = [](TWaveInputAdapter*, uint8_t*, TInputWaveInfo*) { return AVERROR_EOF; };
