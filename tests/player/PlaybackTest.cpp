@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 using namespace playerkit;
@@ -123,11 +124,16 @@ TEST_F(PlaybackTest, PauseGivesSilenceAndHoldsTheClock)
                 [](int16_t s) { return s == 0; });
     };
     ASSERT_TRUE(eventually([&] { return endsSilent(p.captured()); }));
-    const int64_t heldAt = p.player.CurrentPTS();
+    // The clock stops where the sound stopped: at the end of what the device played,
+    // once the silence has pushed out what the player counts as still in the device.
+    const int64_t heldAt
+        = static_cast<int64_t>(audibleFrames(p.captured()).size() / Channels) * 1000000 / Rate;
+    const auto held = [&] { return std::llabs(p.player.CurrentPTS() - heldAt) < 10000; };
+    ASSERT_TRUE(eventually(held)) << p.player.CurrentPTS() << " against " << heldAt;
     const size_t sizeAt = p.captured().size();
     ASSERT_TRUE(eventually([&] { return p.captured().size() >= sizeAt + 3 * silentRun; }))
         << "the device keeps running";
-    EXPECT_NEAR(static_cast<double>(p.player.CurrentPTS()), static_cast<double>(heldAt), 10000);
+    EXPECT_TRUE(held()) << p.player.CurrentPTS() << " against " << heldAt;
     const Samples later = p.captured();
     EXPECT_TRUE(std::all_of(
         later.begin() + static_cast<long>(sizeAt), later.end(), [](int16_t s) { return s == 0; }));
