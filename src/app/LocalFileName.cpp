@@ -1,5 +1,9 @@
 #include "app/LocalFileName.h"
 
+#include <QFile>
+
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -48,7 +52,53 @@ bool isStrayByte(QChar AChar)
     return AChar.unicode() >= FirstStrayByte && AChar.unicode() <= 0xDCFF;
 }
 
+bool exists(const QString& APath)
+{
+    struct stat info = {};
+    return ::lstat(FileNameBytes(APath).c_str(), &info) == 0;
+}
+
+// The one entry of AFolder that Qt shows as ADecoded, kept by its bytes; none when no
+// entry or more than one does.
+std::optional<QString> entryDecodedAs(const QString& AFolder, const QString& ADecoded)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(
+        ::opendir(FileNameBytes(AFolder.isEmpty() ? QStringLiteral("/") : AFolder).c_str()),
+        ::closedir);
+    if (!folder)
+        return std::nullopt;
+    std::optional<QString> found;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const QByteArray bytes(entry->d_name);
+        if (QFile::decodeName(bytes) != ADecoded)
+            continue;
+        if (found)
+            return std::nullopt;
+        found = FileNameFromBytes(bytes);
+    }
+    return found;
+}
+
 } // namespace
+
+QString FileNameOfDecoded(const QString& ADecoded)
+{
+    if (!ADecoded.contains(QChar::ReplacementCharacter) || exists(ADecoded))
+        return ADecoded;
+    const QStringList parts = ADecoded.split(QLatin1Char('/'));
+    QString path = parts.front();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QString next = path + QLatin1Char('/') + parts[i];
+        if (!exists(next)) {
+            const std::optional<QString> entry = entryDecodedAs(path, parts[i]);
+            if (!entry)
+                return ADecoded;
+            next = path + QLatin1Char('/') + *entry;
+        }
+        path = next;
+    }
+    return path;
+}
 
 QString FileNameFromBytes(const QByteArray& ABytes)
 {

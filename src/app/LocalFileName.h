@@ -18,6 +18,13 @@ std::string FileNameBytes(const QString& AName);
 // A name to show or to write into a new file's name: stray bytes become U+FFFD.
 QString ShownFileName(const QString& AName);
 
+// The path that a name as Qt's file dialogs give it stands for. They decode a name
+// that is not UTF-8 with U+FFFD for its stray bytes, so that the file it names is not
+// found: each part of the path that does not exist is matched against the entries of
+// its folder as Qt decodes them. The name as it came when it exists, or when no part or
+// more than one entry matches.
+QString FileNameOfDecoded(const QString& ADecoded);
+
 // The local file a file URL names (a drop from a file browser), its bytes kept; empty
 // for any other URL.
 QString LocalFileOfUrl(const QUrl& AUrl);

@@ -16,6 +16,7 @@
 #include "gui/Forms.h"
 #include "gui/LogForm.h"
 #include "gui/MediaListView.h"
+#include "gui/OpenDialog.h"
 #include "gui/SettingComboBox.h"
 #include "media/MainThreadDispatcher.h"
 

@@ -25,7 +25,7 @@ class QCheckBox;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
-class QFileDialog;
+class TOpenDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -177,7 +177,7 @@ public:
     QProgressBar* Gauge = nullptr;
     QPushButton* lblFacebook = nullptr;
     QPushButton* lblTwitter = nullptr;
-    QFileDialog* dlgopen = nullptr;
+    TOpenDialog* dlgopen = nullptr;
 
     // Menus. The list's pop-up entries are enabled once files can be listed.
     QAction* AddAudioFiles1 = nullptr;

@@ -3,6 +3,7 @@
 
 #include "gui/DestinationTitleValidator.h"
 #include "gui/MediaListView.h"
+#include "gui/OpenDialog.h"
 #include "gui/PlayerButton.h"
 #include "gui/SettingComboBox.h"
 #include "gui/VisualisationView.h"
@@ -10,11 +11,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +26,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -426,16 +424,7 @@ void TMainForm::BuildLayout()
     layout->addWidget(BuildBottomBar());
     setCentralWidget(central);
 
-    dlgopen = new QFileDialog(this, QStringLiteral("Open file"));
-    dlgopen->setFileMode(QFileDialog::ExistingFiles);
-    dlgopen->setAcceptMode(QFileDialog::AcceptOpen);
-    // The groups list every mask; shown in full they make the dialog wider than a screen.
-    dlgopen->setOption(QFileDialog::HideNameFilterDetails);
-    // Wide enough for names, and the size, type and date columns shown in full.
-    dlgopen->resize(880, 520);
-    if (auto* details = dlgopen->findChild<QTreeView*>())
-        for (int column = 1; column < details->header()->count(); ++column)
-            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    dlgopen = new TOpenDialog(this);
     resize(960, 680);
 }
 

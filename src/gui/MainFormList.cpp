@@ -14,6 +14,7 @@
 #include "gui/DestinationTitleValidator.h"
 #include "gui/Forms.h"
 #include "gui/MediaListView.h"
+#include "gui/OpenDialog.h"
 #include "gui/SettingComboBox.h"
 
 #include <QAction>
@@ -248,7 +249,7 @@ void TMainForm::AddButtonClick()
 {
     if (!CanAddFiles() || dlgopen->exec() != QDialog::Accepted)
         return;
-    const QStringList files = dlgopen->selectedFiles();
+    const QStringList files = dlgopen->ChosenFiles();
     RememberDialogFolder(files);
     if (!PrepareMediaLibraries())
         return;
@@ -260,7 +261,7 @@ void TMainForm::AddFolderClick()
     const QString folder = QFileDialog::getExistingDirectory(
         this, QStringLiteral("Add Folder"), dlgopen->directory().absolutePath());
     if (!folder.isEmpty())
-        AddFolder(folder);
+        AddFolder(FileNameOfDecoded(folder));
 }
 
 void TMainForm::AddFiles(const QStringList& paths)

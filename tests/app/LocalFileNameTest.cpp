@@ -1,4 +1,7 @@
 #include "app/LocalFileName.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +39,37 @@ TEST(LocalFileName, DroppedUrlsKeepTheirBytes)
     EXPECT_EQ(LocalFileOfUrl(QUrl::fromLocalFile(QStringLiteral("/m/Ünï.mp3"))),
         QStringLiteral("/m/Ünï.mp3"));
     EXPECT_TRUE(LocalFileOfUrl(QUrl(QStringLiteral("https://x.org/a.mp3"))).isEmpty());
+}
+
+TEST(LocalFileName, ANameAsTheFileDialogDecodesItFindsTheFileByItsBytes)
+{
+    testsupport::TempDir dir;
+    const std::string root = dir.path().string();
+    for (const std::string& bytes : { root + "/caf\xe9.wav", root + "/d\xe9j\xe0/song.wav",
+             root + "/twin\xe9.wav", root + "/twin\xe8.wav", root + "/plain \xef\xbf\xbd.wav" }) {
+        std::filesystem::create_directories(std::filesystem::path(bytes).parent_path());
+        testsupport::writeFile(bytes, "x");
+    }
+    const auto decoded = [&](const std::string& ABytes) {
+        return QFile::decodeName(QByteArray::fromStdString(root + ABytes));
+    };
+    struct Case {
+        std::string bytes; // as the file system holds them
+        std::string found; // the bytes the decoded name leads back to
+    } cases[] = {
+        { "/caf\xe9.wav", "/caf\xe9.wav" },
+        // A folder of the path that is not UTF-8 either.
+        { "/d\xe9j\xe0/song.wav", "/d\xe9j\xe0/song.wav" },
+        // Two files that decode alike: neither is guessed.
+        { "/twin\xe9.wav", "/twin\xef\xbf\xbd.wav" },
+        // A real U+FFFD in a name that exists stays as it is.
+        { "/plain \xef\xbf\xbd.wav", "/plain \xef\xbf\xbd.wav" },
+        { "/missing\xe9.wav", "/missing\xef\xbf\xbd.wav" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(FileNameBytes(FileNameOfDecoded(decoded(c.bytes))), root + c.found);
+    }
+    EXPECT_EQ(FileNameOfDecoded(QStringLiteral("/no/such/plain.wav")),
+        QStringLiteral("/no/such/plain.wav"));
 }

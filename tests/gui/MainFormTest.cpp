@@ -4,6 +4,7 @@
 #include "app/Folders.h"
 #include "app/MediaProbe.h"
 #include "gui/MediaListView.h"
+#include "gui/OpenDialog.h"
 #include "gui/SettingComboBox.h"
 #include "support/TestSupport.h"
 

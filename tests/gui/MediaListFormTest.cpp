@@ -7,6 +7,7 @@
 #include "app/MediaProbe.h"
 #include "gui/MainForm.h"
 #include "gui/MediaListView.h"
+#include "gui/OpenDialog.h"
 #include "gui/SettingComboBox.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -209,6 +211,36 @@ TEST_F(MediaListFormTest, OpenDialogFitsTheScreenAndListsTheChosenFiles)
     waitListed();
     EXPECT_EQ(sources(), QStringList({ "three.ogg", "one.flac" }));
     EXPECT_EQ(form->ChosenDialogFolder, q(fixtures->dir.path()));
+}
+
+TEST_F(MediaListFormTest, TheOpenDialogAddsAFileWhoseNameIsNotUtf8)
+{
+    testsupport::TempDir dir;
+    const std::string bytes = (dir.path() / "caf").string() + "\xe9.wav";
+    testsupport::makeTone(bytes, 1.0, 44100, 2, { "-b", "16" });
+    // The dialog shows and selects the name as Qt decodes it.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(bytes));
+    // Qt's own dialog refuses the name with a "File not found" box.
+    bool refused = false;
+    QTimer refusal;
+    refusal.callOnTimeout([&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            refused = true, box->close();
+    });
+    refusal.start(10);
+    QTimer::singleShot(0, form.get(), [&] {
+        form->dlgopen->setDirectory(q(dir.path()));
+        form->dlgopen->selectFile(shown);
+        form->dlgopen->accept();
+        if (form->dlgopen->isVisible())
+            form->dlgopen->reject();
+    });
+    form->AddButtonClick();
+    EXPECT_FALSE(refused);
+    waitListed();
+    ASSERT_EQ(form->State.AudioFiles.Count(), 1);
+    EXPECT_EQ(FileNameBytes(form->State.AudioFiles[0].Source), bytes);
+    EXPECT_EQ(cell(0, TMediaListModel::colDestination), QString::fromUtf8("caf\uFFFD"));
 }
 
 TEST_F(MediaListFormTest, DroppedFilesAreListedLikeDialogFilesBeforeAnyWereAdded)
