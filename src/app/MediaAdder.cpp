@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -22,17 +23,17 @@ constexpr qint64 SliceMilliseconds = 15;
 TMediaAdder::TMediaAdder(QObject* parent, TProbe probe)
     : QObject(parent)
     , FProbe(probe)
+    , FPool(std::max(2, QThread::idealThreadCount()))
     , FCancelled(std::make_shared<std::atomic<bool>>(false))
 {
-    FPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
 }
 
 TMediaAdder::~TMediaAdder()
 {
     FCancelled->store(true);
-    FPool.clear();
+    FPool.Clear();
     // A probe may be logging through a hand-over to this thread.
-    while (!FPool.waitForDone(10))
+    while (!FPool.WaitForDone(std::chrono::milliseconds(10)))
         ServeMainThreadCalls();
 }
 
@@ -41,7 +42,7 @@ void TMediaAdder::Add(const QStringList& paths, const QString& base)
     for (const QString& path : paths) {
         const int64_t sequence = FNextSequence++;
         ++FPending;
-        FPool.start([this, sequence, path, base, probe = FProbe, split = FSplitEmbeddedSheets,
+        FPool.Start([this, sequence, path, base, probe = FProbe, split = FSplitEmbeddedSheets,
                         cancelled = FCancelled] {
             if (cancelled->load())
                 return;
@@ -65,7 +66,7 @@ void TMediaAdder::Add(const QStringList& paths, const QString& base)
 void TMediaAdder::AddFolder(const QString& folder, const QStringList& masks)
 {
     ++FPending;
-    FPool.start([this, folder, masks, cancelled = FCancelled] {
+    FPool.Start([this, folder, masks, cancelled = FCancelled] {
         if (cancelled->load())
             return;
         const QStringList files = WithoutSheetAudio(MatchingFilesUnder(folder, masks));
@@ -83,7 +84,7 @@ void TMediaAdder::Cancel()
 {
     FCancelled->store(true);
     FCancelled = std::make_shared<std::atomic<bool>>(false);
-    FPool.clear();
+    FPool.Clear();
     FReady.clear();
     FNextDelivery = FNextSequence;
     FPending = 0;

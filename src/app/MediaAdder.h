@@ -5,10 +5,10 @@
 // others are still being probed queue behind them.
 
 #include "app/MediaProbe.h"
+#include "app/WorkerPool.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cstdint>
@@ -56,7 +56,7 @@ private:
     void FolderFound(const QString& folder, const QStringList& files);
 
     TProbe FProbe;
-    QThreadPool FPool;
+    TWorkerPool FPool;
     std::shared_ptr<std::atomic<bool>> FCancelled;
     int64_t FNextSequence = 0; // the next number given to a queued file
     int64_t FNextDelivery = 0; // the number of the next file to hand back
