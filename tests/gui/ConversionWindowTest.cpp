@@ -7,7 +7,6 @@
 #include "app/MediaListModel.h"
 #include "app/MediaProbe.h"
 #include "app/PowerOff.h"
-#include "app/QtMainThreadDispatcher.h"
 #include "app/RunOptions.h"
 #include "app/TimeText.h"
 #include "app/UrlOpener.h"
@@ -109,8 +108,6 @@ protected:
     }
 
     testsupport::ScratchHome home;
-    // The encoder's events reach the windows on this thread, as in the program.
-    TQtMainThreadDispatcher dispatcher;
     std::unique_ptr<TForms> forms;
     TMainForm* form = nullptr;
     TConvForm* conv = nullptr;

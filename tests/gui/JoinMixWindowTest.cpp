@@ -3,7 +3,6 @@
 // join converted through the window's own buttons.
 #include "app/EventsLog.h"
 #include "app/JoinMixPhases.h"
-#include "app/QtMainThreadDispatcher.h"
 #include "app/UrlOpener.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
@@ -101,7 +100,6 @@ protected:
     QString lastLogLine() const { return EventsLog().Lines().constLast(); }
 
     testsupport::ScratchHome home;
-    TQtMainThreadDispatcher dispatcher;
     std::unique_ptr<TForms> forms;
     TMainForm* form = nullptr;
 
