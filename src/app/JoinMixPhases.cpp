@@ -3,6 +3,10 @@
 #include "app/EventsLog.h"
 #include "engine/WaveInputFormat.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 extern "C" {
 #include <libavutil/samplefmt.h>
 }
@@ -20,6 +24,21 @@ std::string Utf8(const QString& AText)
 QString LastError(TConversionRun& ARun)
 {
     return QString::fromStdString(ARun.Encoder().LastErrMsg());
+}
+
+// The joined file takes its first file's sample format unless told: where the files
+// differ (a 24-bit one after a 16-bit one), it takes one that holds every one of them.
+void KeepWidestJoinedFormat(TConversionRun& ARun)
+{
+    std::vector<AVSampleFormat> formats;
+    for (int k = 0; k < static_cast<int>(ARun.Items().size()); ++k)
+        if (TFFDecoder* decoder = ARun.Encoder().Decoders(0, k))
+            formats.push_back(
+                av_get_packed_sample_fmt(decoder->FirstAudioStreamInfo().SampleFormat));
+    if (std::adjacent_find(formats.begin(), formats.end(), std::not_equal_to<>()) != formats.end())
+        ARun.AppendOutputOption(0,
+            QStringLiteral("-sample_fmt ")
+                + QLatin1String(av_get_sample_fmt_name(FormatHolding(formats))));
 }
 
 } // namespace
@@ -82,6 +101,7 @@ bool TJoinMixPhases::SetUpJoin(TConversionRun& ARun)
             return false;
         }
     }
+    KeepWidestJoinedFormat(ARun);
     TOutputOptions& output = ARun.OutputOptionsList[0];
     output.Join = true;
     output.FileName = Utf8(ARun.JoinOutputFile());

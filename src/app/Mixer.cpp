@@ -169,13 +169,21 @@ bool TMixer::OpenMixDecoders(const std::vector<TMixInput>& AInputs)
     return true;
 }
 
+AVSampleFormat FormatHolding(const std::vector<AVSampleFormat>& AFormats)
+{
+    int rank = 0;
+    for (const AVSampleFormat format : AFormats)
+        rank = std::max(rank, MixFormatRank(format));
+    return MixFormats[rank];
+}
+
 void TMixer::ChooseFormat()
 {
     const TAudioStreamInfo first = FFDecoders.front()->FirstAudioStreamInfo();
-    int rank = 0;
+    std::vector<AVSampleFormat> formats;
     for (const auto& decoder : FFDecoders)
-        rank = std::max(rank, MixFormatRank(decoder->FirstAudioStreamInfo().SampleFormat));
-    FFormat = { first.SampleRate, first.Channels, MixFormats[rank] };
+        formats.push_back(decoder->FirstAudioStreamInfo().SampleFormat);
+    FFormat = { first.SampleRate, first.Channels, FormatHolding(formats) };
     for (const auto& decoder : FFDecoders) {
         decoder->SetDesireAudioSampleRate(FFormat.SampleRate);
         decoder->SetDesireAudioChannels(FFormat.Channels);

@@ -39,6 +39,9 @@ struct TMixFormat {
     AVSampleFormat SampleFormat = AV_SAMPLE_FMT_S16;
 };
 
+// The one of s16, flt and s32 that holds the samples of every one of AFormats.
+AVSampleFormat FormatHolding(const std::vector<AVSampleFormat>& AFormats);
+
 // The gain that leaves an input's level unchanged.
 constexpr int MixUnityGain = 128;
 

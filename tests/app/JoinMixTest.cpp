@@ -81,8 +81,9 @@ TEST_F(JoinMixTest, AJoinOfMixedFormatsIsTheSumOfTheTrimmedItemsWithoutGaps)
     const auto& [secondIn, secondOut] = phases[rkJoinSecond];
     EXPECT_EQ(secondIn.FileName, intermediate);
     EXPECT_EQ(secondIn.Options, "");
-    EXPECT_EQ(
-        secondOut.Options, " -c:a libmp3lame -ac 2 -ar 44100 -b:a 128000 -vol 256 -vn -sn -dn");
+    // The MP3's float samples and the others' 32-bit ones are joined in 32 bits.
+    EXPECT_EQ(secondOut.Options,
+        " -c:a libmp3lame -ac 2 -ar 44100 -b:a 128000 -vol 256 -vn -sn -dn -sample_fmt s32");
     EXPECT_TRUE(secondOut.Join);
     EXPECT_TRUE(Host.Reports.empty()) << Host.Reports[0].first.toStdString();
     EXPECT_TRUE(Logged("-> Conversion successfully done."));
@@ -116,11 +117,11 @@ TEST_F(JoinMixTest, ARunWithoutAFolderForItsIntermediatesStopsBeforeItsJobs)
     EXPECT_TRUE(fs::is_empty(Dir / "out"));
 }
 
-// A 24-bit tone made by sox: one sine per channel, each at its own pitch.
-void MakeTones(const fs::path& AFile, int ARate, int AChannels, int APitch)
+// A tone made by sox, 24-bit unless told: one sine per channel, each at its own pitch.
+void MakeTones(const fs::path& AFile, int ARate, int AChannels, int APitch, int ABits = 24)
 {
-    std::vector<std::string> argv { "sox", "-n", "-b", "24", "-r", std::to_string(ARate), "-c",
-        std::to_string(AChannels), AFile.string(), "synth", "0.5" };
+    std::vector<std::string> argv { "sox", "-n", "-b", std::to_string(ABits), "-r",
+        std::to_string(ARate), "-c", std::to_string(AChannels), AFile.string(), "synth", "0.5" };
     for (int c = 0; c < AChannels; ++c)
         argv.insert(argv.end(), { "sine", std::to_string(APitch + 110 * c) });
     argv.insert(argv.end(), { "vol", "0.5" });
@@ -129,21 +130,29 @@ void MakeTones(const fs::path& AFile, int ARate, int AChannels, int APitch)
 
 TEST_F(JoinMixTest, AJoinOfTwentyFourBitFilesKeepsEverySample)
 {
-    MakeTones(Dir / "a.wav", 96000, 2, 440);
-    MakeTones(Dir / "b.wav", 96000, 2, 330);
-    Host.Catalogue[static_cast<size_t>(ProfileFor(".flac"))].SampleRate = "96000";
-    AddItem(Dir / "a.wav", 0.5, ".flac");
-    AddItem(Dir / "b.wav", 0.5, ".flac");
-    CombineAs("Joined Music");
-    JoinAllMusic = true;
-    ASSERT_TRUE(RunToEnd());
-    const TNativePcm joined = ReadNativePcm(Dir / "out" / "Joined Music.flac");
-    EXPECT_EQ(joined.Info.SampleRate, 96000);
-    std::vector<int32_t> both = ReadNativePcm(Dir / "a.wav").Samples;
-    const std::vector<int32_t> second = ReadNativePcm(Dir / "b.wav").Samples;
-    both.insert(both.end(), second.begin(), second.end());
-    ASSERT_EQ(joined.Samples.size(), both.size());
-    EXPECT_TRUE(joined.Samples == both) << "the joined file lost precision";
+    // A 24-bit file after a 16-bit one keeps its bits too.
+    for (const int firstBits : { 24, 16 }) {
+        SCOPED_TRACE(firstBits);
+        const fs::path out = Dir / "out" / std::to_string(firstBits);
+        fs::create_directories(out);
+        Host.Output = Q(out);
+        Host.Items.clear();
+        MakeTones(Dir / "a.wav", 96000, 2, 440, firstBits);
+        MakeTones(Dir / "b.wav", 96000, 2, 330);
+        Host.Catalogue[static_cast<size_t>(ProfileFor(".flac"))].SampleRate = "96000";
+        AddItem(Dir / "a.wav", 0.5, ".flac");
+        AddItem(Dir / "b.wav", 0.5, ".flac");
+        CombineAs("Joined Music");
+        JoinAllMusic = true;
+        ASSERT_TRUE(RunToEnd());
+        const TNativePcm joined = ReadNativePcm(out / "Joined Music.flac");
+        EXPECT_EQ(joined.Info.SampleRate, 96000);
+        std::vector<int32_t> both = ReadNativePcm(Dir / "a.wav").Samples;
+        const std::vector<int32_t> second = ReadNativePcm(Dir / "b.wav").Samples;
+        both.insert(both.end(), second.begin(), second.end());
+        ASSERT_EQ(joined.Samples.size(), both.size());
+        EXPECT_TRUE(joined.Samples == both) << "the joined file lost precision";
+    }
 }
 
 // A join or a mix of one file gives what converting that file gives: its sample format,
