@@ -4,6 +4,7 @@
 #include "gui/ConvForm.h"
 #include "gui/Forms.h"
 #include "gui/MainForm.h"
+#include "gui/StartupNotification.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,14 +23,18 @@ namespace {
 constexpr qsizetype lengthSize = 4;
 constexpr quint32 maxRequest = 16 * 1024 * 1024;
 constexpr char answer = 'A';
-// The entry that carries the activation token; paths are absolute, so none starts so.
+// The entries that carry the desktop's tokens; paths are absolute, so none starts so.
 constexpr QByteArrayView tokenEntry = "activation-token=";
+constexpr QByteArrayView startupEntry = "startup-id=";
 
-QByteArray request(const QStringList& files, const QByteArray& activationToken)
+QByteArray request(
+    const QStringList& files, const QByteArray& activationToken, const QByteArray& startupId)
 {
     QByteArray paths;
     if (!activationToken.isEmpty())
         paths += tokenEntry.toByteArray() + activationToken + '\0';
+    if (!startupId.isEmpty())
+        paths += startupEntry.toByteArray() + startupId + '\0';
     for (const QString& file : files)
         paths
             += QByteArray::fromStdString(FileNameBytes(QFileInfo(file).absoluteFilePath())) + '\0';
@@ -38,12 +43,14 @@ QByteArray request(const QStringList& files, const QByteArray& activationToken)
     return frame + paths;
 }
 
-QStringList pathsOf(const QByteArray& paths, QByteArray& activationToken)
+QStringList pathsOf(const QByteArray& paths, QByteArray& activationToken, QByteArray& startupId)
 {
     QStringList files;
     for (const QByteArray& path : paths.split('\0')) {
         if (path.startsWith(tokenEntry))
             activationToken = path.mid(tokenEntry.size());
+        else if (path.startsWith(startupEntry))
+            startupId = path.mid(startupEntry.size());
         else if (!path.isEmpty())
             files.append(FileNameFromBytes(path));
     }
@@ -73,14 +80,15 @@ QString TSingleInstance::DefaultServerName()
         + QStringLiteral("/quaverly-") + QString::fromLatin1(home);
 }
 
-TInstanceRole TSingleInstance::Start(const QStringList& files, const QByteArray& activationToken)
+TInstanceRole TSingleInstance::Start(
+    const QStringList& files, const QByteArray& activationToken, const QByteArray& startupId)
 {
     // Two starts at once must not both decide to serve; a start stuck elsewhere
     // holds the lock only for the timeout.
     QLockFile lock(FServerName + QStringLiteral(".lock"));
     lock.tryLock(FTimeoutMs);
     bool answered = false;
-    if (HandOver(files, activationToken, answered))
+    if (HandOver(request(files, activationToken, startupId), answered))
         return answered ? TInstanceRole::irHandedOver : TInstanceRole::irAlone;
     // Nobody listens: a socket left there belongs to an instance that ended abruptly.
     QLocalServer::removeServer(FServerName);
@@ -93,14 +101,13 @@ TInstanceRole TSingleInstance::Start(const QStringList& files, const QByteArray&
 }
 
 // True when an instance runs; answered tells whether it took the files.
-bool TSingleInstance::HandOver(
-    const QStringList& files, const QByteArray& activationToken, bool& answered) const
+bool TSingleInstance::HandOver(const QByteArray& request, bool& answered) const
 {
     QLocalSocket socket;
     socket.connectToServer(FServerName);
     if (!socket.waitForConnected(FTimeoutMs))
         return false;
-    socket.write(request(files, activationToken));
+    socket.write(request);
     answered = socket.waitForBytesWritten(FTimeoutMs) && socket.waitForReadyRead(FTimeoutMs)
         && socket.read(1) == QByteArray(1, answer);
     if (!answered)
@@ -132,8 +139,9 @@ void TSingleInstance::ReadRequest(QLocalSocket* socket)
         return;
     socket->skip(lengthSize);
     QByteArray activationToken;
-    const QStringList files = pathsOf(socket->read(length), activationToken);
-    emit FilesReceived(files, activationToken);
+    QByteArray startupId;
+    const QStringList files = pathsOf(socket->read(length), activationToken, startupId);
+    emit FilesReceived(files, activationToken, startupId);
     socket->write(QByteArray(1, answer));
     socket->disconnectFromServer();
 }
@@ -157,8 +165,10 @@ void BringToFront(QWidget& window, const QByteArray& activationToken)
 void ServeWindow(TSingleInstance& instance, TMainForm& window)
 {
     QObject::connect(&instance, &TSingleInstance::FilesReceived, &window,
-        [&window](const QStringList& files, const QByteArray& activationToken) {
+        [&window](const QStringList& files, const QByteArray& activationToken,
+            const QByteArray& startupId) {
             BringToFront(window, activationToken);
+            EndStartupNotification(startupId);
             // A run's conversion window stays over the window it belongs to.
             if (TForms* forms = TForms::Instance(); forms && forms->ConvForm->isVisible())
                 forms->ConvForm->raise();

@@ -26,21 +26,22 @@ public:
     ~TSingleInstance() override;
 
     // Hands the files (made absolute against this process's folder) to a running
-    // instance, with the desktop's activation token this start was given, or becomes
-    // the one that serves the socket.
-    TInstanceRole Start(const QStringList& files, const QByteArray& activationToken = {});
+    // instance, with the desktop's activation token and X11 startup ID this start was
+    // given, or becomes the one that serves the socket.
+    TInstanceRole Start(const QStringList& files, const QByteArray& activationToken = {},
+        const QByteArray& startupId = {});
 
     // The socket of the user: in the private runtime folder, one per home folder.
     static QString DefaultServerName();
 
 signals:
     // Files handed over by a later start, absolute, in their order, and the
-    // activation token it was started with (empty without one).
-    void FilesReceived(const QStringList& files, const QByteArray& activationToken);
+    // activation token and startup ID it was started with (empty without them).
+    void FilesReceived(
+        const QStringList& files, const QByteArray& activationToken, const QByteArray& startupId);
 
 private:
-    bool HandOver(
-        const QStringList& files, const QByteArray& activationToken, bool& answered) const;
+    bool HandOver(const QByteArray& request, bool& answered) const;
     void Accept();
     void ReadRequest(QLocalSocket* socket);
 
@@ -58,5 +59,5 @@ void BringToFront(QWidget& window, const QByteArray& activationToken = {});
 QByteArray StartupActivationToken();
 
 // Files that later starts hand over join the window's list as files of its own command
-// line do, and the window comes to front.
+// line do, the window comes to front and the desktop hears that their launch is over.
 void ServeWindow(TSingleInstance& instance, TMainForm& window);

@@ -8,6 +8,7 @@
 #include "gui/ProgramIdentity.h"
 #include "gui/SignalCloser.h"
 #include "gui/SingleInstance.h"
+#include "gui/StartupNotification.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -34,12 +35,13 @@ int main(int argc, char** argv)
     }
     // Read before Qt starts: its platform plug-in may take the token for itself.
     const QByteArray activationToken = StartupActivationToken();
+    const QByteArray startupId = StartupNotificationId();
     int qtArgc = static_cast<int>(command.QtArguments.size());
     command.QtArguments.push_back(nullptr);
     QApplication app(qtArgc, command.QtArguments.data());
     SetUpApplication();
     TSingleInstance instance;
-    if (instance.Start(command.Files, activationToken) == TInstanceRole::irHandedOver)
+    if (instance.Start(command.Files, activationToken, startupId) == TInstanceRole::irHandedOver)
         return 0;
     // Installed before any window so that an early signal still ends the program cleanly.
     TSignalCloser closer;

@@ -128,7 +128,7 @@ TEST(SingleInstance, HandedOverFilesJoinTheRunningWindowsList)
     EXPECT_FALSE(window.isMinimized());
 }
 
-TEST(SingleInstance, TheActivationTokenOfALaterStartReachesTheRunningWindow)
+TEST(SingleInstance, TheDesktopsTokensOfALaterStartReachTheRunningWindow)
 {
     testsupport::TempDir dir;
     TSingleInstance running(socketIn(dir));
@@ -138,8 +138,9 @@ TEST(SingleInstance, TheActivationTokenOfALaterStartReachesTheRunningWindow)
         [&window](const QStringList&, const QByteArray& token) { BringToFront(window, token); });
     QSignalSpy received(&running, &TSingleInstance::FilesReceived);
     qunsetenv("XDG_ACTIVATION_TOKEN");
-    auto later = std::async(std::launch::async,
-        [&] { return TSingleInstance(socketIn(dir)).Start({ "/a.mp3" }, "token-42"); });
+    auto later = std::async(std::launch::async, [&] {
+        return TSingleInstance(socketIn(dir)).Start({ "/a.mp3" }, "token-42", "id-7_TIME9");
+    });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         20000));
@@ -147,6 +148,7 @@ TEST(SingleInstance, TheActivationTokenOfALaterStartReachesTheRunningWindow)
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0][0].toStringList(), QStringList({ "/a.mp3" }));
     EXPECT_EQ(received[0][1].toByteArray(), "token-42");
+    EXPECT_EQ(received[0][2].toByteArray(), "id-7_TIME9");
     // Where Qt's Wayland activation of the window looks for it.
     EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "token-42");
     qunsetenv("XDG_ACTIVATION_TOKEN");
