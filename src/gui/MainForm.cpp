@@ -74,6 +74,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    delete FRenameFocusWatch;
     ReleaseList();
 }
 

@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -308,6 +309,9 @@ private:
     void PlaceRenameEditor();
     // Raised while the list changes shape, when a moving selection loads nothing.
     bool FListChanging = false;
+    // Commits a rename when its editor loses the focus; gone before the window is torn
+    // down, where the focus moves while the window is no longer a main window.
+    QPointer<QObject> FRenameFocusWatch;
 
     QAction* logoAction = nullptr;
     bool FStarting = true;

@@ -140,7 +140,8 @@ void TMainForm::ConnectListHandlers()
     connect(sgList, &TMediaListView::CellPressed, this, &TMainForm::sgListMouseDown);
     connect(
         edDestinationTitle, &QLineEdit::returnPressed, this, &TMainForm::edDestinationTitleExit);
-    new TFocusOutWatch(edDestinationTitle, [this] { edDestinationTitleExit(); });
+    FRenameFocusWatch
+        = new TFocusOutWatch(edDestinationTitle, [this] { edDestinationTitleExit(); });
     // The editor stays over its cell while the grid scrolls or its columns change width.
     auto followCell = [this] {
         if (edDestinationTitle->isVisible())
