@@ -15,8 +15,9 @@ QByteArray StartupNotificationId();
 // The message that ends the launch AStartupId names, without its closing NUL.
 QByteArray StartupRemoveMessage(const QByteArray& AStartupId);
 
-// Broadcasts that message on the X display of AConnection, as the specification's
-// ClientMessages to the root window. False when there is nothing to send it on.
+// Broadcasts that message on the X display of AConnection, as freedesktop.org's
+// startup notification has it: ClientMessages to the root window. False when there is
+// nothing to send it on.
 bool EndStartupNotification(xcb_connection_t* AConnection, const QByteArray& AStartupId);
 
 // The same on the program's own display, when its windows are on X11.
