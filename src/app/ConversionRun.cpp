@@ -6,13 +6,13 @@
 #include "app/LocalFileName.h"
 #include "app/OutputNames.h"
 #include "app/RunFolders.h"
+#include "engine/EncoderSampleFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/samplefmt.h>
 }
 
 #include <cmath>
@@ -31,27 +31,15 @@ std::string Utf8(const QString& AText)
     return AText.toUtf8().toStdString();
 }
 
-// The sample format a plain conversion hands a source's samples to ACodec in: the
-// source's own when the encoder takes it, else the encoder's first.
-AVSampleFormat EncoderFormatFor(AVSampleFormat ASource, const QString& ACodec)
-{
-    const AVCodec* codec = avcodec_find_encoder_by_name(Utf8(ACodec).c_str());
-    if (!codec || !codec->sample_fmts)
-        return ASource;
-    for (const AVSampleFormat* format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
-        if (*format == ASource)
-            return ASource;
-    return codec->sample_fmts[0];
-}
-
 // The PCM codec of an intermediate file that keeps a source's samples as the profile's
-// encoder takes them, so that the combined file gets the audio a plain conversion
-// gives. A source whose format is not known yet is kept in float.
+// encoder takes them in a plain conversion, so that the combined file gets the audio a plain
+// conversion gives. A source whose format is not known yet is kept in float.
 QString IntermediateCodecFor(AVSampleFormat ASource, const TProfile& AProfile)
 {
     const AVSampleFormat format = ASource == AV_SAMPLE_FMT_NONE
         ? AV_SAMPLE_FMT_FLT
-        : av_get_packed_sample_fmt(EncoderFormatFor(ASource, AProfile.AudioCodecName));
+        : av_get_packed_sample_fmt(EncoderSampleFormat(
+            avcodec_find_encoder_by_name(Utf8(AProfile.AudioCodecName).c_str()), ASource));
     return QString::fromLatin1(avcodec_get_name(av_get_pcm_codec(format, 0)));
 }
 

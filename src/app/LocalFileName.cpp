@@ -52,10 +52,19 @@ bool isStrayByte(QChar AChar)
     return AChar.unicode() >= FirstStrayByte && AChar.unicode() <= 0xDCFF;
 }
 
-bool exists(const QString& APath)
+// The file's status, the link's own when AFollow is false; none when it cannot be read.
+std::optional<struct stat> statusOf(const QString& APath, bool AFollow = true)
 {
     struct stat info = {};
-    return ::lstat(FileNameBytes(APath).c_str(), &info) == 0;
+    const std::string bytes = FileNameBytes(APath);
+    if ((AFollow ? ::stat(bytes.c_str(), &info) : ::lstat(bytes.c_str(), &info)) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool exists(const QString& APath)
+{
+    return statusOf(APath, false).has_value();
 }
 
 // The one entry of AFolder that Qt shows as ADecoded, kept by its bytes; none when no
@@ -160,21 +169,21 @@ QString LocalFileOfUrl(const QUrl& AUrl)
 
 bool IsFolder(const QString& APath)
 {
-    struct stat info = {};
-    return ::stat(FileNameBytes(APath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const std::optional<struct stat> info = statusOf(APath);
+    return info && S_ISDIR(info->st_mode);
 }
 
 bool IsRegularFile(const QString& APath)
 {
-    struct stat info = {};
-    return ::stat(FileNameBytes(APath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::optional<struct stat> info = statusOf(APath);
+    return info && S_ISREG(info->st_mode);
 }
 
 std::optional<TFileStamp> FileStampOf(const QString& APath)
 {
-    struct stat info = {};
-    if (::stat(FileNameBytes(APath).c_str(), &info) != 0)
+    const std::optional<struct stat> info = statusOf(APath);
+    if (!info)
         return std::nullopt;
-    return TFileStamp { static_cast<int64_t>(info.st_size),
-        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+    return TFileStamp { static_cast<int64_t>(info->st_size),
+        static_cast<int64_t>(info->st_mtim.tv_sec) * 1000000000 + info->st_mtim.tv_nsec };
 }

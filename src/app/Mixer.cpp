@@ -69,8 +69,8 @@ void MixSamples(const uint8_t* ASource, uint8_t* ATarget, int ALength, int AVolu
     }
 }
 
-// The formats a mix is made in, by the precision they keep: float holds 16-bit samples
-// as they are, 32-bit integers hold those of 24-bit sources, which float would round.
+// The formats a mix is made in, from the narrowest: float holds 16- and 24-bit samples
+// as they are, 32-bit integers also hold those of 32-bit sources, which float rounds.
 constexpr AVSampleFormat MixFormats[] = { AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32 };
 
 // The index in MixFormats of the format that holds an input in AFormat.

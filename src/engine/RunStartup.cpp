@@ -1,6 +1,7 @@
 // Start of a run: final codec parameters, codecs opened, headers written.
 
 #include "engine/CustomFFmpeg.h"
+#include "engine/EncoderSampleFormat.h"
 #include "engine/OpenCodecs.h"
 #include "media/FFmpegException.h"
 
@@ -244,10 +245,7 @@ int TCustomFFmpeg::SetupAudioEncoder(TOutputStream& AOst)
     auto fmt = AOst.requested_sample_fmt != AV_SAMPLE_FMT_NONE
         ? AOst.requested_sample_fmt
         : static_cast<AVSampleFormat>(src->format);
-    if (codec && codec->sample_fmts
-        && !ListContains(
-            codec->sample_fmts, AV_SAMPLE_FMT_NONE, [fmt](AVSampleFormat f) { return f == fmt; })) {
-        AVSampleFormat first = codec->sample_fmts[0];
+    if (const AVSampleFormat first = EncoderSampleFormat(codec, fmt); first != fmt) {
         if ((codec->capabilities & AV_CODEC_CAP_LOSSLESS)
             && av_get_bytes_per_sample(fmt) > av_get_bytes_per_sample(first))
             GetLogger().Log(this, llError, "Conversion will not be lossless.");

@@ -22,22 +22,17 @@ TOpenDialog::TOpenDialog(QWidget* parent)
             details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
-QStringList TOpenDialog::ChosenFiles() const
-{
-    QStringList files = selectedFiles();
-    for (QString& file : files)
-        file = FileNameOfDecoded(file);
-    return files;
-}
-
 void TOpenDialog::accept()
 {
     // Qt's own checks (a folder is opened, a missing name is refused) stand, unless a
     // name it decoded lossily leads to a file.
     const QStringList shown = selectedFiles();
-    const QStringList files = ChosenFiles();
-    const bool decodedAway = shown != files;
-    if (decodedAway && !files.isEmpty() && std::all_of(files.begin(), files.end(), IsRegularFile))
+    FChosen = shown;
+    for (QString& file : FChosen)
+        file = FileNameOfDecoded(file);
+    const bool decodedAway = shown != FChosen;
+    if (decodedAway && !FChosen.isEmpty()
+        && std::all_of(FChosen.begin(), FChosen.end(), IsRegularFile))
         QDialog::accept();
     else
         QFileDialog::accept();

@@ -12,8 +12,11 @@ class TOpenDialog : public QFileDialog {
 public:
     explicit TOpenDialog(QWidget* parent);
 
-    // The chosen files, each by its real bytes.
-    QStringList ChosenFiles() const;
+    // The files chosen when the dialog was last accepted, each by its real bytes.
+    const QStringList& ChosenFiles() const { return FChosen; }
 
     void accept() override;
+
+private:
+    QStringList FChosen;
 };
