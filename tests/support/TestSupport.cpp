@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <regex>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -35,13 +36,15 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
-RunningProgram::RunningProgram(const std::vector<std::string>& argv)
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, std::chrono::seconds limit)
+    : m_deadline(std::chrono::steady_clock::now() + limit)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
         return;
     m_pid = fork();
     if (m_pid == 0) {
+        setpgid(0, 0); // its own group, so that an overrun kills what it started too
         dup2(pipefd[1], STDOUT_FILENO);
         dup2(pipefd[1], STDERR_FILENO);
         close(pipefd[0]);
@@ -67,18 +70,56 @@ RunningProgram::~RunningProgram()
     wait();
 }
 
-bool RunningProgram::readSome()
+bool RunningProgram::reaped(int options)
 {
-    if (m_output < 0)
+    if (m_pid <= 0 || m_status != notEnded)
+        return m_pid > 0;
+    int status = 0;
+    if (waitpid(m_pid, &status, options) != m_pid)
         return false;
-    std::array<char, 4096> buf {};
-    const ssize_t n = read(m_output, buf.data(), buf.size());
-    if (n > 0) {
-        m_text.append(buf.data(), static_cast<size_t>(n));
-        return true;
-    }
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+void RunningProgram::killOnOverrun()
+{
+    if (m_status != notEnded || std::chrono::steady_clock::now() < m_deadline)
+        return;
+    kill(-m_pid, SIGKILL);
+    kill(m_pid, SIGKILL);
+    reaped(0);
+    m_status = -1;
+    m_overran = true;
+    m_text += "\n[killed: the program had not ended within its time limit]\n";
+}
+
+void RunningProgram::closeOutput()
+{
     close(m_output);
     m_output = -1;
+}
+
+// Waits for output in short slices, so that the program's end is seen even when
+// something it started still holds the pipe open, and an overrun is caught.
+bool RunningProgram::readSome()
+{
+    while (m_output >= 0) {
+        const bool ended = m_status != notEnded;
+        pollfd ready { m_output, POLLIN, 0 };
+        if (poll(&ready, 1, ended ? 0 : 100) > 0) {
+            std::array<char, 4096> buf {};
+            const ssize_t n = read(m_output, buf.data(), buf.size());
+            if (n > 0) {
+                m_text.append(buf.data(), static_cast<size_t>(n));
+                return true;
+            }
+            closeOutput();
+        } else if (ended) {
+            closeOutput();
+        } else if (!reaped(WNOHANG)) {
+            killOnOverrun();
+        }
+    }
     return false;
 }
 
@@ -105,10 +146,9 @@ void RunningProgram::signal(int sig)
 int RunningProgram::wait()
 {
     while (readSome()) { }
-    if (m_pid > 0 && m_status == notEnded) {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while (m_pid > 0 && !reaped(WNOHANG)) {
+        killOnOverrun();
+        usleep(10000);
     }
     return m_pid > 0 ? m_status : -1;
 }
@@ -186,8 +226,19 @@ void runGstLaunch(const std::string& pipeline)
         argv.push_back(pipeline.substr(start, end - start));
         start = end + 1;
     }
+    // GStreamer's pipelines now and then never reach their end on a loaded machine; a
+    // pipeline that overruns is run once more before the test is failed.
     std::string out;
-    ASSERT_EQ(runProgram(argv, &out), 0) << pipeline << "\n" << out;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RunningProgram program(argv, std::chrono::seconds(60));
+        const int status = program.wait();
+        out += program.output();
+        if (!program.overran()) {
+            ASSERT_EQ(status, 0) << pipeline << "\n" << out;
+            return;
+        }
+    }
+    FAIL() << pipeline << "\n" << out;
 }
 
 void encodeAudio(const fs::path& wav, const fs::path& out, const std::vector<std::string>& extra)

@@ -2,6 +2,7 @@
 // Helpers shared by every test program: a scratch folder that cleans itself up,
 // fixtures made by independent tools, and the program folder of this build.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -30,30 +31,41 @@ int runProgram(const std::vector<std::string>& argv, std::string* output = nullp
 
 // A program started with arguments (no shell) that goes on while the test watches its
 // output (standard output and error through one pipe) and sends it signals. Killed
-// and reaped if it still runs when this is destroyed.
+// and reaped if it still runs when this is destroyed. A program that has not ended
+// `limit` after its start is killed with everything it started, and its output says
+// so: a hung program fails its test instead of stalling the suite.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::vector<std::string>& argv);
+    explicit RunningProgram(
+        const std::vector<std::string>& argv, std::chrono::seconds limit = defaultLimit);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     // Reads the output until `text` occurs in it `times` times; false when the program
-    // closed its output before.
+    // closed its output or ended before.
     bool waitForOutput(const std::string& text, int times = 1);
     void signal(int sig);
     // Reads the rest of the output and waits for the end: the exit status, -1 when the
-    // program could not run or did not exit by itself.
+    // program could not run, did not exit by itself or was killed for overrunning.
     int wait();
     const std::string& output() const { return m_text; }
+    bool overran() const { return m_overran; }
+
+    static constexpr std::chrono::seconds defaultLimit { 120 };
 
 private:
     bool readSome();
+    bool reaped(int options);
+    void killOnOverrun();
+    void closeOutput();
 
     static constexpr int notEnded = -2;
     pid_t m_pid = -1;
     int m_output = -1;
     int m_status = notEnded;
+    bool m_overran = false;
+    std::chrono::steady_clock::time_point m_deadline;
     std::string m_text;
 };
 
