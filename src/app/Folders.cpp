@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 
 QString& programFolderOverride()
@@ -110,15 +112,22 @@ bool CreateDocumentFolders()
     return QDir(DefaultOutputFolder()).exists();
 }
 
+QStringList TempFolderPlaces()
+{
+    // Never the program folder: installed it is the system's, and it may be read-only.
+    return { DocumentsBase() + QStringLiteral("/Temp"),
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/quaverly"),
+        QDir::tempPath() + QStringLiteral("/quaverly-") + QString::number(getuid()) };
+}
+
 QString PrepareTempFolder()
 {
-    const QString temp = DocumentsBase() + QStringLiteral("/Temp");
-    if (ensureFolder(temp))
-        return temp;
-    // Never the program folder: installed it is the system's, and it may be read-only.
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/quaverly");
-    if (QDir().mkpath(cache))
-        return cache;
-    return QDir::tempPath();
+    const QStringList places = TempFolderPlaces();
+    if (ensureFolder(places[0]))
+        return places[0];
+    for (const QString& place : places.mid(1))
+        if (QDir().mkpath(place))
+            return place;
+    return places.back();
 }

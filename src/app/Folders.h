@@ -2,6 +2,7 @@
 // The folders the program works in: beside the program, and in the user's documents.
 
 #include <QString>
+#include <QStringList>
 
 // Folder of the running program, ending with a separator. Found from the executable
 // itself, so the command line needs no application object.
@@ -33,6 +34,10 @@ QString MusicOrHomeFolder();
 // the output folder exists afterwards.
 bool CreateDocumentFolders();
 
-// The temporary folder (no trailing separator), created when missing; when it cannot
-// be, "quaverly" in the user's cache folder, else the system's temporary folder.
+// Where a run's intermediate files may go, in the order they are tried: "Temp" in the
+// documents base, "quaverly" in the user's cache folder, a folder of the user's in the
+// system's temporary folder.
+QStringList TempFolderPlaces();
+// The first of those that exists or can be made (no trailing separator); the
+// documents base's "Temp" only when the documents base is there.
 QString PrepareTempFolder();

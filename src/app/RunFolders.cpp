@@ -1,5 +1,7 @@
 #include "app/RunFolders.h"
 
+#include "app/Folders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
@@ -31,6 +33,12 @@ void RemoveStaleRunFolders(const QString& ATempFolder)
         if (match.hasMatch() && !ProcessLives(match.captured(1).toLongLong()))
             QDir(temp.filePath(folder)).removeRecursively();
     }
+}
+
+void RemoveStaleRuns()
+{
+    for (const QString& place : TempFolderPlaces())
+        RemoveStaleRunFolders(place);
 }
 
 std::unique_ptr<QTemporaryDir> NewRunFolder(const QString& ATempFolder)

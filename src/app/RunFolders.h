@@ -13,3 +13,6 @@
 std::unique_ptr<QTemporaryDir> NewRunFolder(const QString& ATempFolder);
 // Removes the run folders in ATempFolder whose process has ended; a live run's are kept.
 void RemoveStaleRunFolders(const QString& ATempFolder);
+// Removes the run folders of ended processes from every place a run may have used, so
+// that what a killed run left goes at the next start of either program.
+void RemoveStaleRuns();

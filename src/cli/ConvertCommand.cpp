@@ -10,6 +10,7 @@
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/RunFolders.h"
 #include "app/SheetItems.h"
 #include "app/SheetText.h"
 #include "cli/ConvertInputs.h"
@@ -561,6 +562,7 @@ int runConvert(const CommandArgs& args)
     TStopSignals stopSignals;
     TMediaList list(profiles);
     const int refused = listFiles(list, options, profile);
+    RemoveStaleRuns();
     TCliHost host(list, QFileInfo(outdir).absoluteFilePath(), options);
     bool join = options.join, mix = options.mix.has_value(), joinNow = false, mixNow = false;
     TConversionRun run(encoder, host, TPhaseFlags { join, mix, joinNow, mixNow });

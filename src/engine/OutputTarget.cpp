@@ -8,9 +8,13 @@ extern "C" {
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,10 +61,46 @@ void TakeOverAccess(const std::string& ATemp, const std::string& AReplaced)
     chmod(ATemp.c_str(), replaced.st_mode & 07777);
 }
 
+bool ProcessLives(pid_t APid)
+{
+    // EPERM: it exists, it is only someone else's.
+    return kill(APid, 0) == 0 || errno == EPERM;
+}
+
+// The process that writes a temporary file named as CreateTemporaryBeside names them
+// (".NAME.PID-N.part"); 0 for any other name.
+pid_t WriterOf(const std::string& AName)
+{
+    static const std::regex temporary(R"(^\..+\.([0-9]{1,9})-[0-9]+\.part$)");
+    std::smatch match;
+    return std::regex_match(AName, match, temporary) ? static_cast<pid_t>(std::stol(match[1])) : 0;
+}
+
+// What a killed writer left in a folder is removed the first time this process writes
+// into it: once, so that a library of many files in one folder is read through once.
+void RemoveLeftoverTemporaries(const fs::path& AFolder)
+{
+    static std::mutex lock; // guards cleared
+    static std::set<fs::path> cleared;
+    {
+        std::lock_guard guard(lock);
+        if (!cleared.insert(AFolder).second)
+            return;
+    }
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(AFolder, ec)) {
+        const pid_t writer = WriterOf(entry.path().filename().string());
+        if (writer > 0 && !ProcessLives(writer) && entry.is_regular_file(ec)
+            && !entry.is_symlink(ec))
+            fs::remove(entry.path(), ec);
+    }
+}
+
 int CreateTemporaryBeside(const fs::path& AFile, std::string& ATemp)
 {
     static std::atomic<unsigned> counter { 0 };
     fs::path folder = AFile.has_parent_path() ? AFile.parent_path() : fs::path(".");
+    RemoveLeftoverTemporaries(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path temp = folder
             / FormatText(

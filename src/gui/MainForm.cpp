@@ -9,6 +9,7 @@
 #include "app/JoinMixPhases.h"
 #include "app/MediaAdder.h"
 #include "app/OpenDialogFilter.h"
+#include "app/RunFolders.h"
 #include "app/StoredSettings.h"
 #include "app/WebLinks.h"
 #include "gui/AboutForm.h"
@@ -111,6 +112,7 @@ void TMainForm::FormCreate()
     if (CreateDocumentFolders())
         edDestinationFolder->setText(DefaultOutputFolder());
     State.TempFolder = PrepareTempFolder();
+    RemoveStaleRuns();
     ReadSettings();
     FillProfileBox();
     FSettingsShown = true;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
@@ -104,6 +106,8 @@ TEST(Folders, TempNeverFallsBackToTheProgramFolder)
     // No cache folder either.
     fs::remove_all(cache.toStdString());
     testsupport::writeFile(cache.toStdString(), "a file in the way");
-    EXPECT_EQ(PrepareTempFolder(), QDir::tempPath());
+    // A folder of the user's own in the system's temporary folder, never that folder
+    // itself, whose other "run-…" folders are not this program's to clear.
+    EXPECT_EQ(PrepareTempFolder(), QDir::tempPath() + "/quaverly-" + QString::number(getuid()));
     SetProgramFolder(QString());
 }

@@ -146,6 +146,43 @@ TEST(ConvertCommandTest, SignalsStopAJoinWritingNothingAndClearingIntermediates)
     }
 }
 
+// What a killed run left goes at the next start, even of a plain conversion: its run
+// folders wherever runs put them, and its temporary files beside the outputs. What a
+// live process writes, and files of other names, stay.
+TEST(ConvertCommandTest, AStartClearsWhatKilledRunsLeft)
+{
+    TempDir dir;
+    makeTone(dir / "a.wav", 0.5, 44100, 2, { "-b", "16" });
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string living = std::to_string(getpid());
+    const fs::path out = dir / "out";
+    const std::vector<fs::path> gone { dir / "Documents/Larkspire/Quaverly/Temp/run-" + dead
+            + "-AbC123",
+        dir / ".cache/quaverly/run-" + dead + "-XyZ789", out / (".other.mp3." + dead + "-3.part") };
+    const std::vector<fs::path> kept { dir / ".cache/quaverly/run-" + living + "-XyZ789",
+        out / (".other.mp3." + living + "-0.part"), out / ".notes.part" };
+    for (const fs::path& folder : { gone[0], gone[1], kept[0] })
+        fs::create_directories(folder);
+    for (const fs::path& file : { gone[2], kept[1], kept[2] })
+        testsupport::writeFile(file, "left behind");
+
+    std::vector<std::string> argv { "env", "XDG_CACHE_HOME=" + (dir / ".cache").string() };
+    for (const std::string& word : convertArgs(
+             dir, { "--profile", "mp3", "--outdir", out.string(), (dir / "a.wav").string() }))
+        argv.push_back(word);
+    std::string text;
+    ASSERT_EQ(runProgram(argv, &text), 0) << text;
+    EXPECT_TRUE(fs::exists(out / "a.mp3"));
+    for (const fs::path& path : gone)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (const fs::path& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+}
+
 TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
 {
     TempDir dir;
