@@ -160,12 +160,13 @@ TEST(ConvertCommandTest, AStartClearsWhatKilledRunsLeft)
     const std::string dead = std::to_string(ended);
     const std::string living = std::to_string(getpid());
     const fs::path out = dir / "out";
-    const std::vector<fs::path> gone { dir / "Documents/Larkspire/Quaverly/Temp/run-" + dead
-            + "-AbC123",
-        dir / ".cache/quaverly/run-" + dead + "-XyZ789", out / (".other.mp3." + dead + "-3.part") };
-    const std::vector<fs::path> kept { dir / ".cache/quaverly/run-" + living + "-XyZ789",
+    const std::vector<fs::path> gone {
+        dir / ("Documents/Larkspire/Quaverly/Temp/run-" + dead + "-AbC123"),
+        dir / (".cache/quaverly/run-" + dead + "-XyZ789"), out / (".other.mp3." + dead + "-3.part")
+    };
+    const std::vector<fs::path> kept { dir / (".cache/quaverly/run-" + living + "-XyZ789"),
         out / (".other.mp3." + living + "-0.part"), out / ".notes.part" };
-    for (const fs::path& folder : { gone[0], gone[1], kept[0] })
+    for (const fs::path& folder : { gone[0], gone[1], kept[0], out })
         fs::create_directories(folder);
     for (const fs::path& file : { gone[2], kept[1], kept[2] })
         testsupport::writeFile(file, "left behind");
