@@ -37,8 +37,8 @@ void printUsage(std::FILE* out)
         "output name get distinct ones (\" (2)\" before the extension). Exit status 0 when\n"
         "every file was converted, 1 when one failed (the others are still converted),\n"
         "2 for a usage error, 128 + the signal's number when stopped by Ctrl+C (130),\n"
-        "SIGTERM, SIGHUP or SIGPIPE (the running jobs stop and leave valid, shorter\n"
-        "files).\n");
+        "SIGTERM, SIGHUP or SIGPIPE (the files already converted stay; the running jobs\n"
+        "stop and write nothing, leaving a file of their output's name as it was).\n");
 }
 
 struct TBatchArgs {

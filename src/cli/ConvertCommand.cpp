@@ -29,6 +29,15 @@
 
 namespace {
 
+// A failed file's line; a message that begins with the file's name (as the libraries'
+// messages do) does not name it twice.
+void printFailure(const QString& AFile, const QString& AMessage)
+{
+    const QString prefix = AFile + QStringLiteral(": ");
+    const QString reason = AMessage.startsWith(prefix) ? AMessage.mid(prefix.size()) : AMessage;
+    std::printf("failed: %s: %s\n", qPrintable(AFile), qPrintable(reason));
+}
+
 constexpr int exitUsage = 2;
 
 bool interrupted()
@@ -435,8 +444,7 @@ int listFiles(TMediaList& AList, const TConvertArgs& AConvert, int AProfile)
         for (const TProbedFile& entry : probed[i]) {
             if (!entry.Loaded) {
                 ++refused;
-                std::printf("failed: %s: %s\n", qPrintable(paths[static_cast<qsizetype>(i)]),
-                    qPrintable(entry.ErrorText));
+                printFailure(paths[static_cast<qsizetype>(i)], entry.ErrorText);
                 continue;
             }
             TAudioFile& item = AList[static_cast<size_t>(AList.Add(entry, AProfile, false))];
@@ -490,7 +498,7 @@ TRunSummary convert(TConversionRun& ARun, const TCliHost& AHost)
             else if (AOutcome == joSkipped)
                 std::printf("skipped: %s exists\n", qPrintable(output));
             else if (AOutcome == joFailed)
-                std::printf("failed: %s: %s\n", qPrintable(source), qPrintable(AMessage));
+                printFailure(source, AMessage);
             else
                 std::printf("stopped: %s\n", qPrintable(source));
             std::fflush(stdout);

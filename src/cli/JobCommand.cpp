@@ -32,8 +32,8 @@ void printUsage(std::FILE* out)
         "given with an input limits the output as a whole, even when joining; a later\n"
         "input's duration replaces an earlier one's, with a warning. Progress goes to\n"
         "standard error. Exit status 0 finished, 1 failed, 2 usage error, 128 + the\n"
-        "signal's number when stopped by Ctrl+C (130), SIGTERM, SIGHUP or SIGPIPE (the\n"
-        "output then holds what was converted so far).\n");
+        "signal's number when stopped by Ctrl+C (130), SIGTERM, SIGHUP or SIGPIPE (a\n"
+        "stopped job writes nothing: a file that had OUT's name stays as it was).\n");
 }
 
 struct JobRequest {
