@@ -22,6 +22,9 @@ extern "C" {
 
 namespace {
 
+// Packets queued before the sound starts after a start or a seek.
+constexpr int FillPackets = 8;
+
 // The stream's layout when it is usable, else the default one for its channel count;
 // without the stereo-downmix channels.
 void WantedLayout(const AVChannelLayout& AStream, AVChannelLayout& AWanted)
@@ -299,6 +302,13 @@ int TCustomPlayer::DecodeAudioChunk(TVideoState& AState, double& ATime)
     for (;;) {
         if (AState.paused || AState.audioq.Aborted())
             return -1;
+        // After a start or a seek the sound begins once a few packets wait, so that a
+        // read thread slow to get going on a busy machine does not cut a gap into it.
+        if (AState.audio_filling) {
+            if (AState.audioq.Count() < FillPackets && !AState.input_ended)
+                return -1;
+            AState.audio_filling = false;
+        }
         // At the play window's end the device gets silence until a seek (its flush
         // starts a new serial) or a later end lets it play on.
         if (AState.audio_pkt_serial == AState.audioq.Serial()
@@ -330,6 +340,7 @@ int TCustomPlayer::DecodeAudioChunk(TVideoState& AState, double& ATime)
             return -1;
         }
         if (got == TPacketQueue::gtFlush) {
+            AState.audio_filling = true;
             avcodec_flush_buffers(AState.audio_dec.get());
             if (AState.swr_ctx)
                 swr_init(AState.swr_ctx.get()); // drops what it held from before the seek

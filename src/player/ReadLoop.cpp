@@ -237,6 +237,7 @@ void TCustomPlayer::ReadPackets(TVideoState& AState)
         if (ret < 0) {
             if (!HandleReadFailure(AState, ret, endOfInput))
                 return;
+            AState.input_ended = AState.input_ended || endOfInput;
             // A request (a seek back from the end, most often) is served at once.
             for (int slice = 0; slice < 10 && !AState.seek_req && !AState.flush_req
                  && AState.switch_req < 0 && !AState.abort_request;
@@ -337,6 +338,7 @@ void TCustomPlayer::ExecuteSeek(TVideoState& AState)
 void TCustomPlayer::FlushQueues(TVideoState& AState, int64_t APlayFrom)
 {
     AState.play_from = APlayFrom;
+    AState.input_ended = false; // before the flush, which the sound waits on
     if (AState.audio_stream >= 0) {
         AState.audioq.Flush();
         AState.audioq.PutFlush();

@@ -97,6 +97,7 @@ struct TVideoState {
     CodecContextPtr audio_dec;
     bool decoder_delays = false;
     bool drain_sent = false; // read thread: the empty packet of this end of input is queued
+    std::atomic<bool> input_ended { false }; // read thread: reading met the end since the last seek
     TPacketQueue audioq;
     SDL_AudioDeviceID audio_dev = 0;
     std::string device_failure; // why the sound device did not open
@@ -112,6 +113,7 @@ struct TVideoState {
     int audio_pkt_serial = -1;
     bool audio_pkt_pending = false; // a packet was sent whose frames are not all taken
     bool audio_drained = false; // the decoder gave out everything after an empty packet
+    bool audio_filling = true; // no sound since the last flush: the queue is filled first
     const uint8_t* audio_buf = nullptr;
     unsigned audio_buf_size = 0;
     unsigned audio_buf_index = 0;
