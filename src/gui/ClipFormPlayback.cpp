@@ -44,9 +44,9 @@ void TClipForm::ConnectPlayer()
 }
 
 // Tab follows the layout: the typed times, the player, then the closing buttons.
-// Return presses OK, except in a time edit, where it applies the time; Space presses
-// the focused button; the playback keys act on the picture, the track bar and the
-// play buttons.
+// Return presses the focused button, else OK, except in a time edit, where it applies
+// the time; Space presses the focused button; the playback keys act on the picture, the track bar
+// and the play buttons.
 void TClipForm::ConnectKeys()
 {
     spSkinButton4->setDefault(true);
@@ -66,12 +66,13 @@ bool TClipForm::HandleKey(QObject* AWatched, QEvent* AEvent)
         return false;
     const int key = static_cast<QKeyEvent*>(AEvent)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        QPushButton* apply = AWatched == TimeStart ? spSkinSpeedButton1
-            : AWatched == TimeEnd                  ? spSkinSpeedButton2
-                                                   : nullptr;
-        if (apply)
-            apply->click();
-        return apply != nullptr;
+        // A focused push button (Cancel, Reset, an Apply) is the one pressed.
+        QPushButton* pressed = AWatched == TimeStart ? spSkinSpeedButton1
+            : AWatched == TimeEnd                    ? spSkinSpeedButton2
+                                                     : qobject_cast<QPushButton*>(AWatched);
+        if (pressed)
+            pressed->click();
+        return pressed != nullptr;
     }
     const bool playback = AWatched == panPreview || AWatched == trackbar2
         || qobject_cast<QToolButton*>(AWatched) != nullptr;

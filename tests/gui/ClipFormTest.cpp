@@ -364,7 +364,7 @@ TEST_F(ClipFormTest, EveryControlIsNamedAndValuesAreRead)
 }
 
 // Tab follows the layout; Space presses the focused button and plays or pauses on the
-// picture; Return presses OK.
+// picture; Return presses the focused button, else OK.
 TEST_F(ClipFormTest, TheWindowIsUsedFromTheKeyboard)
 {
     const QByteArray delay = qgetenv("SDL_DISKAUDIODELAY");
@@ -401,6 +401,11 @@ TEST_F(ClipFormTest, TheWindowIsUsedFromTheKeyboard)
         QTest::keyClick(form.trackbar2, Qt::Key_Return);
     });
     EXPECT_EQ(form.Edit(item), QDialog::Accepted);
+    whenShown(form, [&] {
+        form.spSkinButton5->setFocus();
+        QTest::keyClick(form.spSkinButton5, Qt::Key_Return);
+    });
+    EXPECT_EQ(form.Edit(item), QDialog::Rejected) << "Return presses a focused Cancel, not OK";
     qputenv("SDL_DISKAUDIODELAY", delay);
 }
 
