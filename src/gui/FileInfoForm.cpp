@@ -2,6 +2,7 @@
 
 #include "app/TimeText.h"
 #include "gui/ErrorReport.h"
+#include "gui/WrappingLabel.h"
 #include "media/CustomDecoder.h"
 
 #include <QFileInfo>
@@ -21,9 +22,11 @@ constexpr int ClientHeight = 250;
 constexpr int ClientWidth = 360;
 
 // A value label: screen readers read its text as its name, labelled by the caption.
-QLabel* ValueLabel(QFormLayout* AForm, const QString& ACaption, const QString& AName)
+QLabel* ValueLabel(
+    QFormLayout* AForm, const QString& ACaption, const QString& AName, QLabel* label = nullptr)
 {
-    auto* label = new QLabel;
+    if (!label)
+        label = new QLabel;
     label->setObjectName(AName);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* caption = new QLabel(ACaption);
@@ -51,9 +54,8 @@ TFileInfoForm::TFileInfoForm(QWidget* parent)
     setFixedWidth(ClientWidth);
 
     auto* general = new QFormLayout;
-    spSkinLabel2
-        = ValueLabel(general, QStringLiteral("File name:"), QStringLiteral("spSkinLabel2"));
-    spSkinLabel2->setWordWrap(true);
+    spSkinLabel2 = ValueLabel(
+        general, QStringLiteral("File name:"), QStringLiteral("spSkinLabel2"), new TWrappingLabel);
     spSkinLabel3
         = ValueLabel(general, QStringLiteral("Media Length:"), QStringLiteral("spSkinLabel3"));
 

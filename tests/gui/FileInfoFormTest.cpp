@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -69,6 +70,29 @@ TEST_F(FileInfoFormTest, ShowsNameLengthRateChannelsAndBitRate)
         / decoder.FileStreamInfo().Duration / 1000;
     EXPECT_GT(expected, 0);
     EXPECT_EQ(form.spSkinLabel8->text(), QString::number(expected) + QStringLiteral(" Kb"));
+}
+
+// A name without spaces, wider than the window, wraps inside the window instead of
+// running past its edge; it stays whole for screen readers.
+TEST_F(FileInfoFormTest, ALongNameWithoutSpacesWrapsWithinTheWindow)
+{
+    const QString name = QStringLiteral(
+        "a_rather_long_recording_name_without_any_spaces_from_the_second_session_take_07.wav");
+    TFileInfoForm form;
+    form.spSkinLabel2->setText(name);
+    whenShown(form, [&] {
+        QLabel* label = form.spSkinLabel2;
+        const QFontMetrics metrics(label->font());
+        const int lines = metrics.horizontalAdvance(name) / label->contentsRect().width() + 1;
+        EXPECT_GE(lines, 2);
+        EXPECT_GE(label->contentsRect().height(), lines * metrics.lineSpacing());
+        EXPECT_LE(label->mapTo(&form, label->rect().topRight()).x(), form.width());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), name);
+        form.accept();
+    });
+    form.exec();
 }
 
 TEST_F(FileInfoFormTest, TheWindowHasItsCaptionsAndEveryValueIsRead)
