@@ -86,7 +86,8 @@ TFileInfoForm::TFileInfoForm(QWidget* parent)
 
 void TFileInfoForm::showEvent(QShowEvent* event)
 {
-    resize(width(), std::max(ClientHeight, minimumSizeHint().height()));
+    const int needed = hasHeightForWidth() ? heightForWidth(width()) : minimumSizeHint().height();
+    resize(width(), std::max(ClientHeight, needed));
     QDialog::showEvent(event);
 }
 

@@ -31,11 +31,13 @@ int TWrappingLabel::heightForWidth(int AWidth) const
     return static_cast<int>(std::ceil(LayOut(layout, inner))) + margins.top() + margins.bottom();
 }
 
-// As narrow as one character: the text wraps to whatever width the layout gives.
+// Narrow and one line high: the layout gives the width, and the height that width
+// needs comes from heightForWidth.
 QSize TWrappingLabel::minimumSizeHint() const
 {
-    const int narrow = fontMetrics().averageCharWidth() * 4;
-    return { narrow, heightForWidth(narrow) };
+    const QMargins margins = contentsMargins();
+    return { fontMetrics().averageCharWidth() * 4 + margins.left() + margins.right(),
+        fontMetrics().height() + margins.top() + margins.bottom() };
 }
 
 QSize TWrappingLabel::sizeHint() const
