@@ -11,22 +11,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-// libavcodec's libvorbis wrapper asks for frames of 64 samples, although libvorbis takes
-// any count and codes the same stream whatever the count: frames as large as the
-// encoder's own tool reads spare hundreds of thousands of calls an hour of sound.
-constexpr int VorbisFrameSamples = 1024;
-
-void WidenVorbisFrames(AVCodecContext& AEncoder)
-{
-    if (AEncoder.codec_id == AV_CODEC_ID_VORBIS
-        && std::strcmp(AEncoder.codec->name, "libvorbis") == 0 && AEncoder.frame_size > 0
-        && AEncoder.frame_size < VorbisFrameSamples)
-        AEncoder.frame_size = VorbisFrameSamples;
-}
 
 std::string KindName(AVMediaType AType)
 {
@@ -332,7 +318,6 @@ int TCustomFFmpeg::OpenEncoder(TOutputStream& AOst, std::string& AError)
             AOst.file_index, AOst.index, KindName(type).c_str());
         return AVERROR(EINVAL);
     }
-    WidenVorbisFrames(*AOst.enc);
     OpenCodecs().Add(this, TOpenCodecs::ckEncoder, streamIndex);
     CheckOptionsUsed(AOst.opts);
     if (AOst.enc->bit_rate && AOst.enc->bit_rate < 1000)
