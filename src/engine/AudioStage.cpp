@@ -211,6 +211,7 @@ void TCustomFFmpeg::EncodeSamples(TOutputStream& AOst, int ASamples)
 void TCustomFFmpeg::EncodeFrame(TOutputStream& AOst, AVFrame* AFrame)
 {
     AVCodecContext* enc = AOst.enc.get();
+    MeterFrame(AOst, AFrame);
     int ret = avcodec_send_frame(enc, AFrame);
     if (ret < 0 && ret != AVERROR_EOF)
         Fatal("Audio encoding failed");
@@ -227,14 +228,34 @@ void TCustomFFmpeg::EncodeFrame(TOutputStream& AOst, AVFrame* AFrame)
 }
 
 // The loudness meter measures the first stream that encodes audio.
-void TCustomFFmpeg::MeterPacket(TOutputStream& AOst, const AVPacket* APkt)
+bool TCustomFFmpeg::Metered(const TOutputStream& AOst)
 {
     if (!FLoudnessMeter)
-        return;
+        return false;
     const int stream = static_cast<int>(&AOst - FOutputStreams.data());
     if (FMeteredStream < 0)
         FMeteredStream = stream;
-    if (FMeteredStream == stream)
+    return FMeteredStream == stream;
+}
+
+// A lossless encoder's output decodes to exactly what it was given: its frames are
+// measured as they go in, which spares decoding its packets again. A lossy encoder's
+// packets are decoded, for the loudness and peaks of what players will hear.
+bool TCustomFFmpeg::MetersInput(const TOutputStream& AOst)
+{
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(AOst.enc->codec_id);
+    return codec && (codec->props & AV_CODEC_PROP_LOSSLESS);
+}
+
+void TCustomFFmpeg::MeterFrame(TOutputStream& AOst, const AVFrame* AFrame)
+{
+    if (AFrame && MetersInput(AOst) && Metered(AOst))
+        FLoudnessMeter->AddFrame(AFrame);
+}
+
+void TCustomFFmpeg::MeterPacket(TOutputStream& AOst, const AVPacket* APkt)
+{
+    if (!MetersInput(AOst) && Metered(AOst))
         FLoudnessMeter->AddPacket(AOst.enc.get(), APkt);
 }
 

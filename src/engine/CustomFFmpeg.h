@@ -177,6 +177,9 @@ private:
     void EncodeFifo(TOutputStream& AOst, bool AFinal);
     void EncodeSamples(TOutputStream& AOst, int ASamples);
     void EncodeFrame(TOutputStream& AOst, AVFrame* AFrame);
+    bool Metered(const TOutputStream& AOst);
+    static bool MetersInput(const TOutputStream& AOst);
+    void MeterFrame(TOutputStream& AOst, const AVFrame* AFrame);
     void MeterPacket(TOutputStream& AOst, const AVPacket* APkt);
     void WritePacket(TOutputStream& AOst, AVPacket* APkt);
     bool FilterPacket(TOutputStream& AOst, AVPacket* APkt);

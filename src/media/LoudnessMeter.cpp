@@ -1,10 +1,14 @@
 #include "media/LoudnessMeter.h"
 
+#include "media/SerialWorker.h"
+#include "media/TruePeak.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -47,11 +51,13 @@ bool TLoudnessMeter::Add(const uint8_t* const* AData, AVSampleFormat AFormat, in
     if (ASamples <= 0 || AChannels <= 0 || ASampleRate <= 0)
         return false;
     if (!FState) {
+        // The library gives the loudness; the true peak is this program's.
         ebur128_state* state = ebur128_init(static_cast<unsigned>(AChannels),
-            static_cast<unsigned long>(ASampleRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+            static_cast<unsigned long>(ASampleRate), EBUR128_MODE_I);
         if (!state)
             return false;
         FState = std::make_unique<TState>(state);
+        FTruePeak = std::make_unique<TTruePeak>(AChannels, ASampleRate);
         FChannels = AChannels;
         FSampleRate = ASampleRate;
     }
@@ -87,6 +93,7 @@ void TLoudnessMeter::AddInterleaved(const uint8_t* const* AData, bool APlanar, i
     const size_t frames = static_cast<size_t>(ASamples);
     if (!APlanar || FChannels == 1) {
         AddFrames(FState->St, reinterpret_cast<const T*>(AData[0]), frames);
+        FeedTruePeak(reinterpret_cast<const T*>(AData[0]), frames);
         return;
     }
     const size_t channels = static_cast<size_t>(FChannels);
@@ -99,6 +106,24 @@ void TLoudnessMeter::AddInterleaved(const uint8_t* const* AData, bool APlanar, i
             to[i * channels + c] = from[i];
     }
     AddFrames(FState->St, to, frames);
+    FeedTruePeak(to, frames);
+}
+
+// Each channel scaled to full scale 1.0 as the library scales it: integers by the
+// magnitude of their lowest value.
+template <typename T> void TLoudnessMeter::FeedTruePeak(const T* AInterleaved, size_t AFrames)
+{
+    constexpr double scale = std::is_same_v<T, int16_t> ? 32768.0
+        : std::is_same_v<T, int32_t>                    ? 2147483648.0
+                                                        : 1.0;
+    const size_t channels = static_cast<size_t>(FChannels);
+    FPeakInput.resize(AFrames);
+    for (size_t c = 0; c < channels; ++c) {
+        for (size_t i = 0; i < AFrames; ++i)
+            FPeakInput[i]
+                = static_cast<float>(static_cast<double>(AInterleaved[i * channels + c]) / scale);
+        FTruePeak->Add(static_cast<int>(c), FPeakInput.data(), AFrames);
+    }
 }
 
 // Unsigned 8-bit and 64-bit samples become doubles at the same scale.
@@ -127,6 +152,7 @@ void TLoudnessMeter::AddConverted(const uint8_t* const* AData, AVSampleFormat AF
         }
     }
     AddFrames(FState->St, to, frames);
+    FeedTruePeak(to, frames);
 }
 
 bool TLoudnessMeter::OpenDecoder(const AVCodecContext* AEncoder)
@@ -148,26 +174,75 @@ bool TLoudnessMeter::OpenDecoder(const AVCodecContext* AEncoder)
     return true;
 }
 
+// Frames and packets wait for the meter's thread a few at a time: the job's thread
+// goes on encoding while the meter works, and memory stays bounded.
+constexpr size_t MeterQueue = 16;
+
+void TLoudnessMeter::Post(std::function<void()> ATask)
+{
+    if (!FWorker)
+        FWorker = std::make_unique<TSerialWorker>(MeterQueue);
+    FWorker->Post(std::move(ATask));
+}
+
+void TLoudnessMeter::Finish() const
+{
+    if (FWorker)
+        FWorker->Finish();
+}
+
+void TLoudnessMeter::AddFrame(const AVFrame* AFrame)
+{
+    std::shared_ptr<AVFrame> frame(
+        av_frame_clone(AFrame), [](AVFrame* AGone) { av_frame_free(&AGone); });
+    if (!frame)
+        return;
+    Post([this, frame] {
+        Add(frame->extended_data, static_cast<AVSampleFormat>(frame->format),
+            frame->ch_layout.nb_channels, frame->sample_rate, frame->nb_samples);
+    });
+}
+
+// The decoder is opened on the caller's thread, from the encoder it belongs to; from
+// then on only the meter's thread uses it.
 bool TLoudnessMeter::AddPacket(const AVCodecContext* AEncoder, const AVPacket* APacket)
 {
     if (!FDecoder && (FDecoderFailed || !OpenDecoder(AEncoder))) {
         FDecoderFailed = true;
         return false;
     }
+    std::shared_ptr<AVPacket> packet;
+    if (APacket) {
+        packet.reset(av_packet_clone(APacket), [](AVPacket* AGone) { av_packet_free(&AGone); });
+        if (!packet)
+            return true;
+    }
+    Post([this, packet] { Decode(packet.get()); });
+    return true;
+}
+
+void TLoudnessMeter::Decode(const AVPacket* APacket)
+{
     // A packet the decoder refuses is left out; the encoder made it, so that is rare.
     if (avcodec_send_packet(FDecoder.get(), APacket) < 0)
-        return true;
+        return;
     AVFrame* frame = FDecoded.get();
     while (avcodec_receive_frame(FDecoder.get(), frame) >= 0) {
         Add(frame->extended_data, static_cast<AVSampleFormat>(frame->format),
             frame->ch_layout.nb_channels, frame->sample_rate, frame->nb_samples);
         av_frame_unref(frame);
     }
-    return true;
+}
+
+bool TLoudnessMeter::Measured() const
+{
+    Finish();
+    return FState != nullptr;
 }
 
 double TLoudnessMeter::Loudness() const
 {
+    Finish();
     double loudness = -HUGE_VAL;
     if (FState)
         ebur128_loudness_global(FState->St, &loudness);
@@ -176,12 +251,10 @@ double TLoudnessMeter::Loudness() const
 
 double TLoudnessMeter::TruePeak() const
 {
+    Finish();
     double peak = 0;
-    for (int c = 0; FState && c < FChannels; ++c) {
-        double channel = 0;
-        if (ebur128_true_peak(FState->St, static_cast<unsigned>(c), &channel) == EBUR128_SUCCESS)
-            peak = std::max(peak, channel);
-    }
+    for (int c = 0; FState && c < FChannels; ++c)
+        peak = std::max(peak, FTruePeak->Peak(c));
     return peak;
 }
 
@@ -189,7 +262,7 @@ double TLoudnessMeter::Loudness(const std::vector<const TLoudnessMeter*>& AMeter
 {
     std::vector<ebur128_state*> states;
     for (const TLoudnessMeter* meter : AMeters)
-        if (meter && meter->FState)
+        if (meter && meter->Measured())
             states.push_back(meter->FState->St);
     double loudness = -HUGE_VAL;
     if (!states.empty())

@@ -1,15 +1,20 @@
 #pragma once
 // Integrated loudness and true peak of one stream of audio, after EBU R128 / ITU-R
-// BS.1770-4 (libebur128). A job's worker feeds it the packets it encodes, which it
-// decodes again: a lossy encoder changes loudness and peaks, and the values must hold
-// for the file as players decode it. The results are read once the job has ended, on
-// whichever thread learns of that end.
+// BS.1770-4 (libebur128 for the loudness, TTruePeak for the peak). A job's worker feeds
+// it the packets a lossy encoder makes, which it decodes again: the encoder changes
+// loudness and peaks, and the values must hold for the file as players decode it; a
+// lossless encoder's frames it takes as they go in. The results are read once the job
+// has ended, on whichever thread learns of that end.
 
 #include "media/LibAVPtr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class TSerialWorker;
+class TTruePeak;
 
 class TLoudnessMeter {
 public:
@@ -24,13 +29,19 @@ public:
     bool Add(const uint8_t* const* AData, AVSampleFormat AFormat, int AChannels, int ASampleRate,
         int ASamples);
 
-    // Decodes an encoder's packet and adds its samples; the first packet opens a
-    // decoder after AEncoder, a null packet drains it at the end. False when no decoder
-    // could be opened (nothing is measured then).
+    // Measures a frame as Add does, on the meter's own thread, while the caller goes on
+    // (the frame is referenced, not copied).
+    void AddFrame(const AVFrame* AFrame);
+    // Decodes an encoder's packet and adds its samples, on the meter's own thread; the
+    // first packet opens a decoder after AEncoder, a null packet drains it at the end.
+    // False when no decoder could be opened (nothing is measured then).
     bool AddPacket(const AVCodecContext* AEncoder, const AVPacket* APacket);
+    // Waits until what AddFrame and AddPacket handed over is measured. The results
+    // below wait for it themselves.
+    void Finish() const;
 
     // Whether any audio was measured.
-    bool Measured() const { return FState != nullptr; }
+    bool Measured() const;
     // Integrated loudness in LUFS; -HUGE_VAL for silence or no audio.
     double Loudness() const;
     // The highest true peak of any channel, linear (1.0 is full scale).
@@ -45,9 +56,14 @@ private:
     template <typename T>
     void AddInterleaved(const uint8_t* const* AData, bool APlanar, int ASamples);
     void AddConverted(const uint8_t* const* AData, AVSampleFormat AFormat, int ASamples);
+    template <typename T> void FeedTruePeak(const T* AInterleaved, size_t AFrames);
     bool OpenDecoder(const AVCodecContext* AEncoder);
+    void Decode(const AVPacket* APacket);
+    // Hands a task to the meter's thread, which starts with the first.
+    void Post(std::function<void()> ATask);
 
     std::unique_ptr<TState> FState;
+    std::unique_ptr<TTruePeak> FTruePeak;
     CodecContextPtr FDecoder;
     FramePtr FDecoded;
     bool FDecoderFailed = false;
@@ -56,4 +72,7 @@ private:
     // Planar blocks interleaved, and formats libebur128 does not read converted; grown,
     // never shrunk.
     std::vector<uint8_t> FScratch;
+    std::vector<float> FPeakInput; // one channel of a block, for the true peak
+    // Last, so that it ends, running what it still holds, before the fields it uses go.
+    std::unique_ptr<TSerialWorker> FWorker;
 };

@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -130,6 +131,54 @@ TEST(LoudnessMeter, MetersTogetherMeasureAsOneProgramme)
     Feed(quiet, AV_SAMPLE_FMT_FLT, std::pow(10.0, -1.5));
     const double expected = 10 * std::log10((0.01 + 0.001) / 2);
     EXPECT_NEAR(TLoudnessMeter::Loudness({ &loud, &quiet, &unused }), expected, 0.1);
+}
+
+// The true peak between the samples agrees with libebur128's own, at each of its
+// oversampling factors: a quarter-rate sine sampled at 45 degrees (every sample at
+// 0.707 of its peak), noise, and a full-scale step, each fed in blocks of odd sizes.
+TEST(LoudnessMeter, TruePeaksAgreeWithTheLibrarysOwn)
+{
+    const auto sine = [](int ARate) {
+        std::vector<float> samples;
+        for (int i = 0; i < ARate / 10; ++i)
+            samples.push_back(static_cast<float>(
+                0.9 * std::sin(std::numbers::pi / 2 * i + std::numbers::pi / 4)));
+        return samples;
+    };
+    const auto noise = [](int ARate) {
+        std::vector<float> samples;
+        uint32_t state = 12345;
+        for (int i = 0; i < ARate / 10; ++i) {
+            state = state * 1664525 + 1013904223;
+            samples.push_back(static_cast<float>((state >> 8) / 8388608.0 - 1.0) * 0.5F);
+        }
+        return samples;
+    };
+    const auto step = [](int) {
+        std::vector<float> samples(300, 1.0F);
+        samples.insert(samples.end(), 300, -1.0F);
+        return samples;
+    };
+    for (const int rate : { 44100, 96000, 192000 })
+        for (const auto& make : { +sine, +noise, +step }) {
+            const std::vector<float> samples = make(rate);
+            SCOPED_TRACE(testing::Message() << rate << " Hz, first sample " << samples[0]);
+            ebur128_state* library
+                = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_TRUE_PEAK);
+            ASSERT_NE(library, nullptr);
+            TLoudnessMeter meter;
+            for (size_t at = 0, size = 1; at < samples.size();
+                 at += size, size = size * 7 % 1500 + 1) {
+                const size_t count = std::min(size, samples.size() - at);
+                const auto* block = reinterpret_cast<const uint8_t*>(samples.data() + at);
+                ASSERT_TRUE(meter.Add(&block, AV_SAMPLE_FMT_FLT, 1, rate, static_cast<int>(count)));
+                ebur128_add_frames_float(library, samples.data() + at, count);
+            }
+            double expected = 0;
+            ebur128_true_peak(library, 0, &expected);
+            ebur128_destroy(&library);
+            EXPECT_NEAR(meter.TruePeak(), expected, 1e-5);
+        }
 }
 
 TEST(ReplayGainTags, TextsAndOpusGains)
