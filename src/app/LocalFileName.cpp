@@ -1,10 +1,14 @@
 #include "app/LocalFileName.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <array>
+#include <climits>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +151,16 @@ std::string FileNameBytes(const QString& AName)
     }
     flushRun(AName.size());
     return bytes;
+}
+
+QString AbsoluteFileName(const QString& APath)
+{
+    if (!QDir::isRelativePath(APath))
+        return QDir::cleanPath(APath);
+    std::array<char, PATH_MAX> here {};
+    const QString current
+        = getcwd(here.data(), here.size()) ? FileNameFromBytes(here.data()) : QDir::currentPath();
+    return QDir::cleanPath(current + QLatin1Char('/') + APath);
 }
 
 QString ShownFileName(const QString& AName)

@@ -15,6 +15,9 @@
 QString FileNameFromBytes(const QByteArray& ABytes);
 // The bytes of a path for the libraries and the system: the inverse of the above.
 std::string FileNameBytes(const QString& AName);
+// The absolute, cleaned form of a path, its stray bytes kept (QFileInfo's would lose
+// them): a relative path is taken from the current folder.
+QString AbsoluteFileName(const QString& APath);
 // A name to show or to write into a new file's name: stray bytes become U+FFFD.
 QString ShownFileName(const QString& AName);
 

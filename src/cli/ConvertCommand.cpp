@@ -7,6 +7,7 @@
 #include "app/ConversionRun.h"
 #include "app/Folders.h"
 #include "app/JoinMixPhases.h"
+#include "app/LocalFileName.h"
 #include "app/MediaList.h"
 #include "app/MediaProbe.h"
 #include "app/QtMainThreadDispatcher.h"
@@ -192,7 +193,7 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
         // The end of the options: every word after it is a file.
         if (word == "--") {
             for (size_t f = i + 1; f < AArgs.size(); ++f)
-                AConvert.files << QString::fromStdString(AArgs[f]);
+                AConvert.files << FileNameFromBytes(QByteArray::fromStdString(AArgs[f]));
             break;
         }
         if (bool* flag = flagOf(word, AConvert)) {
@@ -204,7 +205,7 @@ bool parseArgs(const CommandArgs& AArgs, TConvertArgs& AConvert)
             continue;
         }
         if (word.size() < 2 || word[0] != '-') {
-            AConvert.files << QString::fromStdString(word);
+            AConvert.files << FileNameFromBytes(QByteArray::fromStdString(word));
             continue;
         }
         if (i + 1 == AArgs.size()) {
@@ -462,7 +463,7 @@ int tagsItem(const TConvertArgs& AConvert, const TMediaList& AList)
 {
     if (AConvert.tagsFrom < 1)
         return -1;
-    const QString path = QFileInfo(AConvert.files[AConvert.tagsFrom - 1]).absoluteFilePath();
+    const QString path = AbsoluteFileName(AConvert.files[AConvert.tagsFrom - 1]);
     for (int i = 0; i < AList.Count(); ++i)
         if (AList[static_cast<size_t>(i)].Source == path)
             return i;

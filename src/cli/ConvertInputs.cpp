@@ -1,6 +1,7 @@
 #include "cli/ConvertInputs.h"
 
 #include "app/FolderFiles.h"
+#include "app/LocalFileName.h"
 #include "app/OpenDialogFilter.h"
 
 #include <QDir>
@@ -16,12 +17,12 @@ QString commonParent(const QStringList& AFiles)
 {
     QString common;
     for (const QString& file : AFiles) {
-        const QString folder = QFileInfo(file).absolutePath();
+        const QString folder = QFileInfo(AbsoluteFileName(file)).path();
         if (common.isEmpty())
             common = folder;
         while (common != folder && !folder.startsWith(common + QLatin1Char('/'))
             && common != QDir::rootPath())
-            common = QFileInfo(common).absolutePath();
+            common = QFileInfo(common).path();
     }
     return common;
 }
@@ -41,7 +42,7 @@ std::optional<QStringList> ReadFileList(const QString& AListFile, bool ANul, QSt
     QStringList names;
     for (const QByteArray& name : list.readAll().split(ANul ? '\0' : '\n'))
         if (!name.isEmpty())
-            names << QFile::decodeName(name);
+            names << FileNameFromBytes(name);
     return names;
 }
 
@@ -53,14 +54,14 @@ std::vector<TConvertInput> ExpandInputs(const QStringList& ANames)
     std::vector<size_t> loose;
     QStringList looseFiles;
     for (const QString& name : ANames) {
-        const QFileInfo info(name);
-        if (!info.isDir()) {
+        const QString path = AbsoluteFileName(name);
+        if (!IsFolder(path)) {
             loose.push_back(inputs.size());
-            looseFiles << info.absoluteFilePath();
-            inputs.push_back({ info.absoluteFilePath(), QString() });
+            looseFiles << path;
+            inputs.push_back({ path, QString() });
             continue;
         }
-        const QString folder = info.absoluteFilePath();
+        const QString folder = path;
         for (const QString& file : MatchingFilesUnder(folder, masks))
             inputs.push_back({ file, RelativeFolderOf(file, folder) });
     }

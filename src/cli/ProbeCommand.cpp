@@ -3,6 +3,7 @@
 #include "cli/ClockText.h"
 #include "cli/Commands.h"
 
+#include "app/LocalFileName.h"
 #include "app/SheetItems.h"
 #include "app/SheetText.h"
 #include "media/FFDecoder.h"
@@ -59,8 +60,9 @@ void printStream(TFFDecoder& decoder, int index)
 // One line per track: number, start, length and title.
 bool probeSheet(const std::string& file, const QByteArray& encoding)
 {
-    const std::vector<TProbedFile> tracks = ProbeCueSheet(
-        QFileInfo(QString::fromStdString(file)).absoluteFilePath(), ProbeMediaFile, encoding);
+    const std::vector<TProbedFile> tracks
+        = ProbeCueSheet(AbsoluteFileName(FileNameFromBytes(QByteArray::fromStdString(file))),
+            ProbeMediaFile, encoding);
     if (!tracks.front().Loaded) {
         std::fprintf(stderr, "quaverly-cli: %s\n", qPrintable(tracks.front().ErrorText));
         return false;
@@ -79,7 +81,7 @@ bool probeSheet(const std::string& file, const QByteArray& encoding)
 
 bool probeFile(TFFDecoder& decoder, const std::string& file, const QByteArray& encoding)
 {
-    if (IsCueSheet(QString::fromStdString(file)))
+    if (IsCueSheet(FileNameFromBytes(QByteArray::fromStdString(file))))
         return probeSheet(file, encoding);
     if (!decoder.LoadFile(file)) {
         std::fprintf(stderr, "quaverly-cli: %s\n", decoder.LastErrMsg().c_str());

@@ -277,7 +277,7 @@ void TMainForm::AddFiles(const QStringList& paths)
             MediaAdder->Add(std::exchange(files, {}));
             AddFolder(path);
         } else
-            files << QFileInfo(path).absoluteFilePath();
+            files << AbsoluteFileName(path);
     }
     MediaAdder->Add(files);
 }

@@ -36,8 +36,7 @@ QByteArray request(
     if (!startupId.isEmpty())
         paths += startupEntry.toByteArray() + startupId + '\0';
     for (const QString& file : files)
-        paths
-            += QByteArray::fromStdString(FileNameBytes(QFileInfo(file).absoluteFilePath())) + '\0';
+        paths += QByteArray::fromStdString(FileNameBytes(AbsoluteFileName(file))) + '\0';
     QByteArray frame(lengthSize, '\0');
     qToBigEndian(static_cast<quint32>(paths.size()), frame.data());
     return frame + paths;

@@ -184,6 +184,30 @@ TEST(ConvertCommandTest, AStartClearsWhatKilledRunsLeft)
         EXPECT_TRUE(fs::exists(path)) << path;
 }
 
+// A name that is not UTF-8 is opened by its bytes however it is given: relative or
+// absolute on the command line, or in a list of names.
+TEST(ConvertCommandTest, AFileWhoseNameIsNotUtf8ConvertsHoweverItIsNamed)
+{
+    TempDir dir;
+    const std::string latin1 = "caf\xe9.wav";
+    makeTone(dir / latin1, 0.5, 44100, 2, { "-b", "16" });
+    testsupport::writeFile(dir / "list", (dir / latin1).string() + '\0');
+    const std::vector<std::vector<std::string>> namings { { latin1 }, { (dir / latin1).string() },
+        { "--files-from", (dir / "list").string(), "--null" } };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& naming : namings) {
+        SCOPED_TRACE(naming.front());
+        fs::remove_all(dir / "out");
+        std::vector<std::string> words { "--profile", "mp3", "--outdir", (dir / "out").string() };
+        words.insert(words.end(), naming.begin(), naming.end());
+        std::string out;
+        EXPECT_EQ(runProgram(convertArgs(dir, words), &out), 0) << out;
+        EXPECT_TRUE(fs::exists(dir / "out" / "caf\xef\xbf\xbd.mp3")) << out;
+    }
+    fs::current_path(before);
+}
+
 TEST(ConvertCommandTest, JoinsAndMixesIntoOneFileWithTheChosenFilesTags)
 {
     TempDir dir;

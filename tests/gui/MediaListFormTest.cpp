@@ -667,9 +667,16 @@ TEST_F(MediaListFormTest, NamesThatAreNotUtf8AreListedByTheirBytes)
     const QString shown = QStringLiteral("caf\uFFFD.wav");
     const QUrl dropped = QUrl::fromEncoded(
         "file://" + QByteArray::fromStdString(dir.path().string()) + "/caf%E9.wav");
+    // Named relative to the current folder too, as on a command line.
+    const auto relative = [&] {
+        const fs::path before = fs::current_path();
+        fs::current_path(dir.path());
+        form->AddFiles({ FileNameFromBytes("caf\xe9.wav") });
+        fs::current_path(before);
+    };
     for (const auto& adding :
         std::vector<std::function<void()>> { [&] { form->AddFiles({ name }); },
-            [&] { form->AddFolder(q(dir.path())); }, [&] { drop({ dropped }); } }) {
+            [&] { form->AddFolder(q(dir.path())); }, [&] { drop({ dropped }); }, relative }) {
         form->ClearAll1Click();
         adding();
         waitListed();
