@@ -307,6 +307,7 @@ private:
     std::vector<TProbedFile> FHeldFiles;
     // Places the rename editor over the "Destination File" cell of the selected item.
     void PlaceRenameEditor();
+    void HideRenameEditor();
     // Raised while the list changes shape, when a moving selection loads nothing.
     bool FListChanging = false;
     // Commits a rename when its editor loses the focus; gone before the window is torn

@@ -152,7 +152,7 @@ void TMainForm::ConnectListHandlers()
     connect(sgList->horizontalHeader(), &QHeaderView::sectionResized, this, followCell);
     auto* cancelRename = new QShortcut(QKeySequence::Cancel, edDestinationTitle);
     cancelRename->setContext(Qt::WidgetShortcut);
-    connect(cancelRename, &QShortcut::activated, edDestinationTitle, &QWidget::hide);
+    connect(cancelRename, &QShortcut::activated, this, &TMainForm::HideRenameEditor);
 
     for (QAction* entry : { Remove1, EditRemove1 })
         connect(entry, &QAction::triggered, this, &TMainForm::Remove1Click);
@@ -456,12 +456,22 @@ void TMainForm::PlaceRenameEditor()
         sgList->columnWidth(TMediaListModel::colDestination), cell.height() + 2);
 }
 
+// A keyboard user who closed the editor (Return, Escape) goes on in the list; hidden
+// first, so that the focus leaving it does not commit it again.
+void TMainForm::HideRenameEditor()
+{
+    const bool focused = edDestinationTitle->hasFocus();
+    edDestinationTitle->hide();
+    if (focused)
+        sgList->setFocus();
+}
+
 void TMainForm::edDestinationTitleExit()
 {
     if (edDestinationTitle->isHidden())
         return;
     const QString text = edDestinationTitle->text();
-    edDestinationTitle->hide();
+    HideRenameEditor();
     const int item = SelectedItem();
     // A name the validator still holds as unfinished ("..") keeps the item's old name.
     if (item < 0 || !edDestinationTitle->hasAcceptableInput())

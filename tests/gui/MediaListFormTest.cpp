@@ -442,6 +442,23 @@ TEST_F(MediaListFormTest, RenamingInPlaceCommitsOnEnterOrFocusLoss)
     EXPECT_EQ(form->State.AudioFiles[1].DestinationTitle, "Bee");
 }
 
+// A keyboard user who closes the editor with Return or Escape goes on in the list.
+TEST_F(MediaListFormTest, ClosingTheRenameEditorFromTheKeyboardReturnsToTheList)
+{
+    listNames({ "a.mp3" });
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
+        form->SelectItem(0);
+        form->Rename1->trigger();
+        ASSERT_TRUE(form->edDestinationTitle->hasFocus());
+        QTest::keyClick(form->edDestinationTitle, key);
+        EXPECT_TRUE(form->edDestinationTitle->isHidden()) << key;
+        EXPECT_EQ(QApplication::focusWidget(), form->sgList) << key;
+    }
+}
+
 TEST_F(MediaListFormTest, ATypedNameThatWouldLeaveTheOutputFolderIsRefusedAsItIsTyped)
 {
     listNames({ "a.mp3" });
