@@ -3,6 +3,7 @@
 #include "app/FolderFiles.h"
 #include "app/LocalFileName.h"
 #include "app/OpenDialogFilter.h"
+#include "app/SheetItems.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,8 @@ std::vector<TConvertInput> ExpandInputs(const QStringList& ANames)
             continue;
         }
         const QString folder = path;
-        for (const QString& file : MatchingFilesUnder(folder, masks))
+        // An album in the folder is converted through its sheet only, not also whole.
+        for (const QString& file : WithoutSheetAudio(MatchingFilesUnder(folder, masks)))
             inputs.push_back({ file, RelativeFolderOf(file, folder) });
     }
     const QString common = commonParent(looseFiles);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -101,8 +103,9 @@ protected:
 
 TEST_F(AlbumSplitTest, EveryKindOfAlbumSplitsAtTheExactSampleAndJoinsBackToTheSource)
 {
-    for (const fs::path& input :
-        { *dir / "flac.cue", *dir / "ripped" / "rip.cue", *dir / "embedded.flac" }) {
+    // A folder holding a sheet and its audio gives the tracks only, not the whole file too.
+    for (const fs::path& input : { *dir / "flac.cue", *dir / "ripped" / "rip.cue",
+             *dir / "embedded.flac", *dir / "ripped" }) {
         SCOPED_TRACE(input.string());
         const TempDir out;
         std::string log;
@@ -119,6 +122,11 @@ TEST_F(AlbumSplitTest, EveryKindOfAlbumSplitsAtTheExactSampleAndJoinsBackToTheSo
             joined += pcm;
         }
         EXPECT_TRUE(joined == *source);
+        EXPECT_EQ(std::count_if(fs::directory_iterator(out.path()), fs::directory_iterator(),
+                      [](const fs::directory_entry& AFile) {
+                          return AFile.path().extension() == ".wav";
+                      }),
+            std::ssize(TrackNames));
     }
 }
 
