@@ -10,13 +10,22 @@ namespace {
 
 const QByteArray FallbackEncoding = QByteArrayLiteral("WINDOWS-1252");
 
+bool DecodesIn(QStringDecoder ADecoder, const QByteArray& ABytes)
+{
+    // The conversion runs when its result is taken.
+    const QString text = ADecoder.decode(ABytes);
+    return ADecoder.isValid() && !ADecoder.hasError();
+}
+
 bool IsUtf8(const QByteArray& ABytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    // The conversion runs when its result is taken.
-    const QString text = decoder.decode(ABytes);
-    return !decoder.hasError();
+    return DecodesIn(QStringDecoder(QStringDecoder::Utf8), ABytes);
 }
+
+// Windows' Shift-JIS holds kanji of names (髙, 﨑) that plain Shift-JIS lacks, and a
+// sheet with one of them is named by no detector: such a sheet is read as Windows'
+// Japanese when every byte of it reads so.
+const QByteArray JapaneseWindowsEncoding = QByteArrayLiteral("CP932");
 
 QByteArray DetectEncoding(const QByteArray& ABytes)
 {
@@ -27,6 +36,8 @@ QByteArray DetectEncoding(const QByteArray& ABytes)
         return FallbackEncoding;
     uchardet_data_end(detector.get());
     const QByteArray found = uchardet_get_charset(detector.get());
+    if (found.isEmpty() && DecodesIn(QStringDecoder(JapaneseWindowsEncoding.constData()), ABytes))
+        return JapaneseWindowsEncoding;
     return found.isEmpty() || found == "ASCII" ? FallbackEncoding : found;
 }
 

@@ -111,6 +111,10 @@ TEST(SheetText, ReadsSheetsInTheirOwnEncoding)
     } cases[] = {
         { cyrillic, {}, QStringLiteral("Группа крови"), "WINDOWS-1251" },
         { japanese, {}, QStringLiteral("日本の歌"), "SHIFT_JIS" },
+        // "髙橋の歌" in Windows' Shift-JIS, whose 髙 plain Shift-JIS lacks.
+        { "TITLE \"\x83\x41\x83\x8B\x83\x6F\x83\x80\"\nTITLE "
+          "\"\xFB\xFC\x8B\xB4\x82\xCC\x89\xCC\"\n",
+            {}, QStringLiteral("髙橋の歌"), "CP932" },
         { QStringLiteral("TITLE \"Ærø\"\n").toUtf8(), {}, QStringLiteral("Ærø"), "UTF-8" },
         // The user's choice wins over what the bytes suggest.
         { cyrillic, "WINDOWS-1252", QStringLiteral("Ãðóïïà êðîâè"), "WINDOWS-1252" },
