@@ -1,24 +1,15 @@
 #include "app/RunFolders.h"
 
 #include "app/Folders.h"
+#include "media/ProcessLives.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <csignal>
-#include <sys/types.h>
-
 namespace {
 
 const QString runPrefix = QStringLiteral("run-");
-
-bool ProcessLives(qint64 APid)
-{
-    // EPERM: it exists, it is only someone else's.
-    return APid > 0 && (kill(static_cast<pid_t>(APid), 0) == 0 || errno == EPERM);
-}
 
 } // namespace
 
@@ -30,7 +21,7 @@ void RemoveStaleRunFolders(const QString& ATempFolder)
         = temp.entryList({ runPrefix + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& folder : folders) {
         const QRegularExpressionMatch match = name.match(folder);
-        if (match.hasMatch() && !ProcessLives(match.captured(1).toLongLong()))
+        if (match.hasMatch() && !ProcessLives(static_cast<pid_t>(match.captured(1).toLongLong())))
             QDir(temp.filePath(folder)).removeRecursively();
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/OutputTarget.h"
 
 #include "media/FormatText.h"
+#include "media/ProcessLives.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -8,7 +9,6 @@ extern "C" {
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,12 +59,6 @@ void TakeOverAccess(const std::string& ATemp, const std::string& AReplaced)
         // Not a group of the user's: the file keeps the folder's group.
     }
     chmod(ATemp.c_str(), replaced.st_mode & 07777);
-}
-
-bool ProcessLives(pid_t APid)
-{
-    // EPERM: it exists, it is only someone else's.
-    return kill(APid, 0) == 0 || errno == EPERM;
 }
 
 // The process that writes a temporary file named as CreateTemporaryBeside names them
