@@ -188,7 +188,8 @@ int main(int argc, char** argv)
                 "in all %lld ms, goal < 5000 for 5000 in 300)\n",
         count, folders, form.State.AudioFiles.Count(), inFolders, named,
         static_cast<long long>(namingMs), static_cast<long long>(clock.elapsed()));
-    std::printf("wall time until listed: %lld ms (goal < 2000); CPU time of the process: %.0f ms\n",
+    std::printf("wall time until listed: %lld ms (goal < 2000 for 1000 files); CPU time of the "
+                "process: %.0f ms\n",
         static_cast<long long>(wall), cpu);
     std::printf("UI thread: longest timer gap %lld ms; longest event %.0f ms wall, %.1f ms CPU "
                 "(goal < 100)\n",

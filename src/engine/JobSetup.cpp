@@ -4,6 +4,7 @@
 #include "engine/InputFormatRegistry.h"
 #include "engine/OutputTarget.h"
 #include "media/FFmpegException.h"
+#include "media/PcmProbeLimit.h"
 
 extern "C" {
 #include <libavutil/time.h>
@@ -131,6 +132,7 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
         FLastErrMsg = text;
     }
 
+    LimitPcmProbe(ic);
     TStreamInfoOptions infoOpts = FFFOptions.setup_find_stream_info_opts(ic);
     if (FOnBeforeFindStreamInfo)
         FOnBeforeFindStreamInfo(this, ic);

@@ -5,6 +5,7 @@
 #include "media/FormatText.h"
 #include "media/LibAVPtr.h"
 #include "media/MainThreadDispatcher.h"
+#include "media/PcmProbeLimit.h"
 #include "media/ToLibraryPath.h"
 
 extern "C" {
@@ -134,6 +135,7 @@ bool TCustomDecoder::LoadFile(const std::string& AFileName, const std::string& A
     for (const auto& [key, value] : options.Entries())
         Log(llError, "Option %s not found, ignored.", key);
     FFileHandle->flags |= AVFMT_FLAG_NONBLOCK;
+    LimitPcmProbe(FFileHandle);
     FireBeforeFindStreamInfo();
     if (!FindStreamInfo(AFileName)) {
         CloseFile();

@@ -6,6 +6,7 @@
 #include "media/ErrorText.h"
 #include "media/FormatText.h"
 #include "media/MainThreadDispatcher.h"
+#include "media/PcmProbeLimit.h"
 #include "media/ToLibraryPath.h"
 #include "player/VideoState.h"
 
@@ -124,6 +125,7 @@ bool TCustomPlayer::OpenInput(TVideoState& AState)
     AVFormatContext* ic = raw;
     if (genpts)
         ic->flags |= AVFMT_FLAG_GENPTS;
+    LimitPcmProbe(ic);
     TPlayerBeforeFindStreamInfoEvent before;
     {
         std::lock_guard guard(FHandlerLock);

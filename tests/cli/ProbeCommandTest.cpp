@@ -121,3 +121,34 @@ TEST(QuaverlyCliTest, ProbeDurationsAgreeWithGStreamersDiscoverer)
 }
 
 } // namespace
+
+// The samples of a DTS music CD's WAV are a DTS stream: the probe of 16-bit PCM is cut
+// short for speed, but not so short that such a stream is read as noise.
+TEST(QuaverlyCliTest, AWavHoldingDtsIsReadAsDts)
+{
+    TempDir dir;
+    const auto source = dir / "source.wav";
+    const auto dts = dir / "music.dts";
+    const auto wav = dir / "dts cd.wav";
+    ASSERT_EQ(runProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source.string(),
+                  "synth", "3", "pinknoise", "vol", "0.3" }),
+        0);
+    std::string out;
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", source.string(), "-o",
+                             dts.string(), "-O", "-c:a dca -strict -2 -b:a 1411200 -f dts" },
+                  &out),
+        0)
+        << out;
+    ASSERT_EQ(runProgram({ "sox", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "2",
+                  dts.string(), wav.string() }),
+        0);
+
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "probe", wav.string() }, &out), 0);
+    EXPECT_NE(out.find("Stream #0: audio, dca("), std::string::npos) << out;
+    ASSERT_EQ(runProgram({ testsupport::cliProgram(), "job", "-i", wav.string(), "-o",
+                             (dir / "back.wav").string() },
+                  &out),
+        0)
+        << out;
+    EXPECT_NE(out.find("(dca -> pcm_s16le)"), std::string::npos) << out;
+}
