@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 }
@@ -24,6 +25,7 @@ struct LibAVDeleter {
     void operator()(AVBSFContext* p) const { av_bsf_free(&p); }
     void operator()(AVIOContext* p) const { avio_closep(&p); }
     void operator()(uint8_t* p) const { av_free(p); }
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
 };
 
 // An opened input; avformat_close_input also frees a context that was never opened.
@@ -35,5 +37,7 @@ using SwrContextPtr = std::unique_ptr<SwrContext, LibAVDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, LibAVDeleter>;
 using BsfContextPtr = std::unique_ptr<AVBSFContext, LibAVDeleter>;
 using AvioContextPtr = std::unique_ptr<AVIOContext, LibAVDeleter>;
+// Freed once the last of its buffers is given back.
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, LibAVDeleter>;
 // A block from av_malloc.
 using LibAVBytesPtr = std::unique_ptr<uint8_t, LibAVDeleter>;

@@ -1,9 +1,8 @@
 #include "media/LoudnessMeter.h"
 
+#include "media/IntegratedLoudness.h"
 #include "media/SerialWorker.h"
 #include "media/TruePeak.h"
-
-#include <ebur128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,35 +11,19 @@
 
 namespace {
 
-int AddFrames(ebur128_state* AState, const int16_t* AData, size_t AFrames)
+// Full scale of each sample type, 1.0 in floating point: integers are scaled by the
+// magnitude of their lowest value.
+template <typename T> constexpr double FullScale()
 {
-    return ebur128_add_frames_short(AState, AData, AFrames);
-}
-int AddFrames(ebur128_state* AState, const int32_t* AData, size_t AFrames)
-{
-    return ebur128_add_frames_int(AState, AData, AFrames);
-}
-int AddFrames(ebur128_state* AState, const float* AData, size_t AFrames)
-{
-    return ebur128_add_frames_float(AState, AData, AFrames);
-}
-int AddFrames(ebur128_state* AState, const double* AData, size_t AFrames)
-{
-    return ebur128_add_frames_double(AState, AData, AFrames);
+    if constexpr (std::is_same_v<T, int16_t>)
+        return 32768.0;
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return 2147483648.0;
+    else
+        return 1.0;
 }
 
 } // namespace
-
-struct TLoudnessMeter::TState {
-    explicit TState(ebur128_state* AState)
-        : St(AState)
-    {
-    }
-    ~TState() { ebur128_destroy(&St); }
-    TState(const TState&) = delete;
-    TState& operator=(const TState&) = delete;
-    ebur128_state* St;
-};
 
 TLoudnessMeter::TLoudnessMeter() = default;
 TLoudnessMeter::~TLoudnessMeter() = default;
@@ -50,13 +33,8 @@ bool TLoudnessMeter::Add(const uint8_t* const* AData, AVSampleFormat AFormat, in
 {
     if (ASamples <= 0 || AChannels <= 0 || ASampleRate <= 0)
         return false;
-    if (!FState) {
-        // The library gives the loudness; the true peak is this program's.
-        ebur128_state* state = ebur128_init(static_cast<unsigned>(AChannels),
-            static_cast<unsigned long>(ASampleRate), EBUR128_MODE_I);
-        if (!state)
-            return false;
-        FState = std::make_unique<TState>(state);
+    if (!FLoudness) {
+        FLoudness = std::make_unique<TIntegratedLoudness>(AChannels, ASampleRate);
         FTruePeak = std::make_unique<TTruePeak>(AChannels, ASampleRate);
         FChannels = AChannels;
         FSampleRate = ASampleRate;
@@ -66,16 +44,16 @@ bool TLoudnessMeter::Add(const uint8_t* const* AData, AVSampleFormat AFormat, in
     const bool planar = av_sample_fmt_is_planar(AFormat);
     switch (av_get_packed_sample_fmt(AFormat)) {
     case AV_SAMPLE_FMT_S16:
-        AddInterleaved<int16_t>(AData, planar, ASamples);
+        AddSamples<int16_t>(AData, planar, ASamples);
         break;
     case AV_SAMPLE_FMT_S32:
-        AddInterleaved<int32_t>(AData, planar, ASamples);
+        AddSamples<int32_t>(AData, planar, ASamples);
         break;
     case AV_SAMPLE_FMT_FLT:
-        AddInterleaved<float>(AData, planar, ASamples);
+        AddSamples<float>(AData, planar, ASamples);
         break;
     case AV_SAMPLE_FMT_DBL:
-        AddInterleaved<double>(AData, planar, ASamples);
+        AddSamples<double>(AData, planar, ASamples);
         break;
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_S64:
@@ -88,41 +66,22 @@ bool TLoudnessMeter::Add(const uint8_t* const* AData, AVSampleFormat AFormat, in
 }
 
 template <typename T>
-void TLoudnessMeter::AddInterleaved(const uint8_t* const* AData, bool APlanar, int ASamples)
+void TLoudnessMeter::AddSamples(const uint8_t* const* AData, bool APlanar, int ASamples)
 {
     const size_t frames = static_cast<size_t>(ASamples);
-    if (!APlanar || FChannels == 1) {
-        AddFrames(FState->St, reinterpret_cast<const T*>(AData[0]), frames);
-        FeedTruePeak(reinterpret_cast<const T*>(AData[0]), frames);
-        return;
-    }
     const size_t channels = static_cast<size_t>(FChannels);
-    if (FScratch.size() < frames * channels * sizeof(T))
-        FScratch.resize(frames * channels * sizeof(T));
-    T* to = reinterpret_cast<T*>(FScratch.data());
+    std::vector<const T*> starts(channels);
+    for (size_t c = 0; c < channels; ++c)
+        starts[c] = APlanar ? reinterpret_cast<const T*>(AData[c])
+                            : reinterpret_cast<const T*>(AData[0]) + c;
+    const size_t stride = APlanar ? 1 : channels;
+    FLoudness->Add(starts.data(), stride, frames, FullScale<T>());
     for (size_t c = 0; c < channels; ++c) {
-        const T* from = reinterpret_cast<const T*>(AData[c]);
+        FPeakInput.resize(frames);
         for (size_t i = 0; i < frames; ++i)
-            to[i * channels + c] = from[i];
-    }
-    AddFrames(FState->St, to, frames);
-    FeedTruePeak(to, frames);
-}
-
-// Each channel scaled to full scale 1.0 as the library scales it: integers by the
-// magnitude of their lowest value.
-template <typename T> void TLoudnessMeter::FeedTruePeak(const T* AInterleaved, size_t AFrames)
-{
-    constexpr double scale = std::is_same_v<T, int16_t> ? 32768.0
-        : std::is_same_v<T, int32_t>                    ? 2147483648.0
-                                                        : 1.0;
-    const size_t channels = static_cast<size_t>(FChannels);
-    FPeakInput.resize(AFrames);
-    for (size_t c = 0; c < channels; ++c) {
-        for (size_t i = 0; i < AFrames; ++i)
             FPeakInput[i]
-                = static_cast<float>(static_cast<double>(AInterleaved[i * channels + c]) / scale);
-        FTruePeak->Add(static_cast<int>(c), FPeakInput.data(), AFrames);
+                = static_cast<float>(static_cast<double>(starts[c][i * stride]) / FullScale<T>());
+        FTruePeak->Add(static_cast<int>(c), FPeakInput.data(), frames);
     }
 }
 
@@ -133,9 +92,7 @@ void TLoudnessMeter::AddConverted(const uint8_t* const* AData, AVSampleFormat AF
     const bool bytes = av_get_packed_sample_fmt(AFormat) == AV_SAMPLE_FMT_U8;
     const size_t frames = static_cast<size_t>(ASamples);
     const size_t channels = static_cast<size_t>(FChannels);
-    if (FScratch.size() < frames * channels * sizeof(double))
-        FScratch.resize(frames * channels * sizeof(double));
-    double* to = reinterpret_cast<double*>(FScratch.data());
+    FConverted.resize(frames * channels);
     for (size_t c = 0; c < channels; ++c) {
         for (size_t i = 0; i < frames; ++i) {
             const size_t at = planar ? i : i * channels + c;
@@ -148,11 +105,11 @@ void TLoudnessMeter::AddConverted(const uint8_t* const* AData, AVSampleFormat AF
                 std::memcpy(&wide, plane + at * sizeof(int64_t), sizeof(wide));
                 value = static_cast<double>(wide) / 9223372036854775808.0;
             }
-            to[i * channels + c] = value;
+            FConverted[i * channels + c] = value;
         }
     }
-    AddFrames(FState->St, to, frames);
-    FeedTruePeak(to, frames);
+    const uint8_t* interleaved = reinterpret_cast<const uint8_t*>(FConverted.data());
+    AddSamples<double>(&interleaved, false, ASamples);
 }
 
 bool TLoudnessMeter::OpenDecoder(const AVCodecContext* AEncoder)
@@ -191,15 +148,32 @@ void TLoudnessMeter::Finish() const
         FWorker->Finish();
 }
 
+// The samples are copied into a buffer of the meter's own rather than referenced: the
+// caller's frame stays writable, so that it is refilled in place instead of being
+// allocated anew for every frame while the meter holds the old one.
 void TLoudnessMeter::AddFrame(const AVFrame* AFrame)
 {
-    std::shared_ptr<AVFrame> frame(
-        av_frame_clone(AFrame), [](AVFrame* AGone) { av_frame_free(&AGone); });
-    if (!frame)
+    const auto format = static_cast<AVSampleFormat>(AFrame->format);
+    const int channels = AFrame->ch_layout.nb_channels;
+    const int samples = AFrame->nb_samples;
+    const int rate = AFrame->sample_rate;
+    const int size = av_samples_get_buffer_size(nullptr, channels, samples, format, 1);
+    if (size <= 0)
         return;
-    Post([this, frame] {
-        Add(frame->extended_data, static_cast<AVSampleFormat>(frame->format),
-            frame->ch_layout.nb_channels, frame->sample_rate, frame->nb_samples);
+    if (!FFramePool || size > FFramePoolSize) {
+        FFramePool.reset(av_buffer_pool_init(static_cast<size_t>(size), nullptr));
+        FFramePoolSize = size;
+    }
+    std::shared_ptr<AVBufferRef> copy(FFramePool ? av_buffer_pool_get(FFramePool.get()) : nullptr,
+        [](AVBufferRef* AGone) { av_buffer_unref(&AGone); });
+    std::vector<uint8_t*> planes(static_cast<size_t>(channels));
+    if (!copy
+        || av_samples_fill_arrays(planes.data(), nullptr, copy->data, channels, samples, format, 1)
+            < 0)
+        return;
+    av_samples_copy(planes.data(), AFrame->extended_data, 0, 0, samples, channels, format);
+    Post([this, copy, planes = std::move(planes), format, channels, rate, samples] {
+        Add(planes.data(), format, channels, rate, samples);
     });
 }
 
@@ -237,35 +211,28 @@ void TLoudnessMeter::Decode(const AVPacket* APacket)
 bool TLoudnessMeter::Measured() const
 {
     Finish();
-    return FState != nullptr;
+    return FLoudness != nullptr;
 }
 
 double TLoudnessMeter::Loudness() const
 {
-    Finish();
-    double loudness = -HUGE_VAL;
-    if (FState)
-        ebur128_loudness_global(FState->St, &loudness);
-    return loudness;
+    return Loudness({ this });
 }
 
 double TLoudnessMeter::TruePeak() const
 {
     Finish();
     double peak = 0;
-    for (int c = 0; FState && c < FChannels; ++c)
+    for (int c = 0; FLoudness && c < FChannels; ++c)
         peak = std::max(peak, FTruePeak->Peak(c));
     return peak;
 }
 
 double TLoudnessMeter::Loudness(const std::vector<const TLoudnessMeter*>& AMeters)
 {
-    std::vector<ebur128_state*> states;
+    std::vector<const TIntegratedLoudness*> parts;
     for (const TLoudnessMeter* meter : AMeters)
         if (meter && meter->Measured())
-            states.push_back(meter->FState->St);
-    double loudness = -HUGE_VAL;
-    if (!states.empty())
-        ebur128_loudness_global_multiple(states.data(), states.size(), &loudness);
-    return loudness;
+            parts.push_back(meter->FLoudness.get());
+    return TIntegratedLoudness::Loudness(parts);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Integrated loudness and true peak of one stream of audio, after EBU R128 / ITU-R
-// BS.1770-4 (libebur128 for the loudness, TTruePeak for the peak). A job's worker feeds
+// BS.1770-4, as libebur128 measures them (TIntegratedLoudness, TTruePeak). A job's worker feeds
 // it the packets a lossy encoder makes, which it decodes again: the encoder changes
 // loudness and peaks, and the values must hold for the file as players decode it; a
 // lossless encoder's frames it takes as they go in. The results are read once the job
@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TIntegratedLoudness;
 class TSerialWorker;
 class TTruePeak;
 
@@ -30,7 +31,7 @@ public:
         int ASamples);
 
     // Measures a frame as Add does, on the meter's own thread, while the caller goes on
-    // (the frame is referenced, not copied).
+    // (the frame is copied: the caller may refill it at once).
     void AddFrame(const AVFrame* AFrame);
     // Decodes an encoder's packet and adds its samples, on the meter's own thread; the
     // first packet opens a decoder after AEncoder, a null packet drains it at the end.
@@ -51,27 +52,26 @@ public:
     static double Loudness(const std::vector<const TLoudnessMeter*>& AMeters);
 
 private:
-    // libebur128's state, whose type cannot be declared ahead.
-    struct TState;
-    template <typename T>
-    void AddInterleaved(const uint8_t* const* AData, bool APlanar, int ASamples);
+    template <typename T> void AddSamples(const uint8_t* const* AData, bool APlanar, int ASamples);
     void AddConverted(const uint8_t* const* AData, AVSampleFormat AFormat, int ASamples);
-    template <typename T> void FeedTruePeak(const T* AInterleaved, size_t AFrames);
     bool OpenDecoder(const AVCodecContext* AEncoder);
     void Decode(const AVPacket* APacket);
     // Hands a task to the meter's thread, which starts with the first.
     void Post(std::function<void()> ATask);
 
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TIntegratedLoudness> FLoudness;
     std::unique_ptr<TTruePeak> FTruePeak;
     CodecContextPtr FDecoder;
     FramePtr FDecoded;
+    // Buffers for the frames AddFrame copies, of FFramePoolSize bytes; the caller's thread
+    // takes them, the meter's gives them back.
+    BufferPoolPtr FFramePool;
+    int FFramePoolSize = 0;
     bool FDecoderFailed = false;
     int FChannels = 0;
     int FSampleRate = 0;
-    // Planar blocks interleaved, and formats libebur128 does not read converted; grown,
-    // never shrunk.
-    std::vector<uint8_t> FScratch;
+    // Unsigned 8-bit and 64-bit samples as doubles; grown, never shrunk.
+    std::vector<double> FConverted;
     std::vector<float> FPeakInput; // one channel of a block, for the true peak
     // Last, so that it ends, running what it still holds, before the fields it uses go.
     std::unique_ptr<TSerialWorker> FWorker;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 
 namespace fs = std::filesystem;
@@ -179,6 +180,72 @@ TEST(LoudnessMeter, TruePeaksAgreeWithTheLibrarysOwn)
             ebur128_destroy(&library);
             EXPECT_NEAR(meter.TruePeak(), expected, 1e-5);
         }
+}
+
+// The integrated loudness agrees with libebur128's own, alone and for several parts
+// taken together: noise whose level rises and falls (so that the relative gate leaves
+// blocks out), with a silence long enough to pass the absolute gate and to run the
+// filter's state down to nothing, in each channel layout the library weights (mono,
+// stereo, 4, 5, and 6 with its LFE left out) and at rates whose 100 ms is not a whole
+// number of samples, fed interleaved and planar in blocks of odd sizes.
+TEST(LoudnessMeter, LoudnessAgreesWithTheLibrarysOwn)
+{
+    const auto signal = [](int AChannels, int ARate) {
+        std::vector<int16_t> samples;
+        uint32_t state = 777;
+        const int frames = ARate * 4;
+        for (int i = 0; i < frames; ++i) {
+            const bool silent = i > ARate && i < ARate * 2;
+            const double level = 0.5 + 0.45 * std::sin(i * 6.0 / frames);
+            for (int c = 0; c < AChannels; ++c) {
+                state = state * 1664525 + 1013904223;
+                const double noise = ((state >> 8) / 8388608.0 - 1.0) * level / (c + 1);
+                samples.push_back(silent ? 0 : static_cast<int16_t>(noise * 32767));
+            }
+        }
+        return samples;
+    };
+    std::vector<ebur128_state*> libraries;
+    std::vector<std::unique_ptr<TLoudnessMeter>> meters;
+    for (const int channels : { 1, 2, 4, 5, 6 })
+        for (const int rate : { 44100, 48000, 88201 }) {
+            SCOPED_TRACE(testing::Message() << channels << " channels at " << rate << " Hz");
+            const std::vector<int16_t> samples = signal(channels, rate);
+            const size_t frames = samples.size() / static_cast<size_t>(channels);
+            ebur128_state* library = ebur128_init(
+                static_cast<unsigned>(channels), static_cast<unsigned long>(rate), EBUR128_MODE_I);
+            ASSERT_NE(library, nullptr);
+            ebur128_add_frames_short(library, samples.data(), frames);
+            auto meter = std::make_unique<TLoudnessMeter>();
+            // Planar for odd channel counts, interleaved for even ones.
+            const bool planar = channels % 2 == 1;
+            std::vector<std::vector<int16_t>> planes(static_cast<size_t>(channels));
+            for (size_t i = 0; i < samples.size(); ++i)
+                planes[i % planes.size()].push_back(samples[i]);
+            for (size_t at = 0, size = 1; at < frames; at += size, size = size * 7 % 5000 + 1) {
+                const int count = static_cast<int>(std::min(size, frames - at));
+                std::vector<const uint8_t*> data;
+                for (const auto& plane : planes)
+                    data.push_back(reinterpret_cast<const uint8_t*>(plane.data() + at));
+                const auto* interleaved = reinterpret_cast<const uint8_t*>(
+                    samples.data() + at * static_cast<size_t>(channels));
+                ASSERT_TRUE(meter->Add(planar ? data.data() : &interleaved,
+                    planar ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S16, channels, rate, count));
+            }
+            double expected = 0;
+            ebur128_loudness_global(library, &expected);
+            EXPECT_NEAR(meter->Loudness(), expected, 1e-6);
+            libraries.push_back(library);
+            meters.push_back(std::move(meter));
+        }
+    double together = 0;
+    ebur128_loudness_global_multiple(libraries.data(), libraries.size(), &together);
+    std::vector<const TLoudnessMeter*> parts;
+    for (const auto& meter : meters)
+        parts.push_back(meter.get());
+    EXPECT_NEAR(TLoudnessMeter::Loudness(parts), together, 1e-6);
+    for (ebur128_state*& library : libraries)
+        ebur128_destroy(&library);
 }
 
 TEST(ReplayGainTags, TextsAndOpusGains)
