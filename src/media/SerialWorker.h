@@ -2,6 +2,8 @@
 // A thread of its own that runs the tasks handed to it one after another, in the order
 // given: work taken off a job's thread so that both go on at once. At most a few tasks
 // wait at a time; one more waits for room, which keeps the memory they hold bounded.
+// The thread is woken once half of that many wait (or when Finish or the end asks for
+// everything), not for every task: waking a thread costs the poster a system call.
 
 #include <condition_variable>
 #include <deque>
@@ -23,12 +25,18 @@ public:
 
 private:
     void Run();
+    // Whether the thread should take the next task (called with FLock held).
+    bool HasWork() const;
 
     const size_t FMaxWaiting;
+    const size_t FWakeAt;
     std::mutex FLock; // guards the fields below
-    std::condition_variable FChanged;
+    std::condition_variable FWork; // the thread waits for tasks
+    std::condition_variable FRoom; // a poster waits for room
+    std::condition_variable FDone; // Finish waits for the last task to have run
     std::deque<std::function<void()>> FWaiting;
     bool FRunning = false; // a task is being run
+    int FFinishing = 0; // callers of Finish waiting
     bool FEnding = false;
     std::thread FThread; // last: started once the fields above exist
 };

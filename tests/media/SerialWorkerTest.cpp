@@ -23,3 +23,19 @@ TEST(SerialWorker, RunsTasksInOrderAndFinishesThem)
     }
     EXPECT_EQ(ran, expected);
 }
+
+// Fewer tasks than wake the thread still run when asked for, by Finish or by the end,
+// and a task that posts nothing more is never left waiting behind a sleeping thread.
+TEST(SerialWorker, AFewTasksRunWhenFinishOrTheEndAsks)
+{
+    std::vector<int> ran;
+    {
+        TSerialWorker worker(16);
+        worker.Post([&ran] { ran.push_back(1); });
+        worker.Finish();
+        EXPECT_EQ(ran, std::vector<int> { 1 });
+        worker.Finish();
+        worker.Post([&ran] { ran.push_back(2); });
+    }
+    EXPECT_EQ(ran, (std::vector<int> { 1, 2 }));
+}
