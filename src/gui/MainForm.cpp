@@ -14,6 +14,7 @@
 #include "app/WebLinks.h"
 #include "gui/AboutForm.h"
 #include "gui/ErrorReport.h"
+#include "gui/FirstExposure.h"
 #include "gui/Forms.h"
 #include "gui/LogForm.h"
 #include "gui/MediaListView.h"
@@ -116,7 +117,18 @@ void TMainForm::FormCreate()
     ReadSettings();
     FillProfileBox();
     FSettingsShown = true;
-    LoadMediaLibraries(QStringLiteral("CLM_FFAVLibLoad"));
+}
+
+// The device and filter libraries (with what they pull in, a hundred shared libraries)
+// are loaded once the window is on screen, which a start then shows that much sooner;
+// listing files or previewing before then loads them at once.
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (std::exchange(FLibrariesScheduled, true))
+        return;
+    new TFirstExposure(
+        windowHandle(), this, [this] { LoadMediaLibraries(QStringLiteral("CLM_FFAVLibLoad")); });
 }
 
 void TMainForm::FFLoggerLog(

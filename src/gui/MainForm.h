@@ -246,6 +246,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -316,6 +317,7 @@ private:
 
     QAction* logoAction = nullptr;
     bool FStarting = true;
+    bool FLibrariesScheduled = false; // loading them once shown
     bool FClosing = false;
     // The stored settings are in the boxes (start-up got past the catalogue).
     bool FSettingsShown = false;

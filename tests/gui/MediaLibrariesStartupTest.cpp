@@ -2,6 +2,7 @@
 #include "gui/MainForm.h"
 #include "media/FFLoader.h"
 
+#include <QTest>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -21,11 +22,15 @@ protected:
 
 } // namespace
 
-TEST_F(MediaLibrariesStartup, LoadsAllLibrariesWithoutAnError)
+// The libraries come once the window is on screen, not before it.
+TEST_F(MediaLibrariesStartup, LoadsAllLibrariesWithoutAnErrorOnceTheWindowIsShown)
 {
     const qsizetype linesBefore = EventsLog().Lines().size();
     TMainForm form;
-    EXPECT_TRUE(FFLoader().Loaded(AllLibraries)) << FFLoader().LastErrMsg();
+    EXPECT_FALSE(FFLoader().Loaded(AllLibraries));
+    form.show();
+    EXPECT_TRUE(QTest::qWaitFor([] { return FFLoader().Loaded(AllLibraries); }, 10000))
+        << FFLoader().LastErrMsg();
     EXPECT_TRUE(form.PendingReports.empty());
     EXPECT_EQ(EventsLog().Lines().size(), linesBefore);
     EXPECT_EQ(form.State.ActionHistory.first(), "FFLOGGER HISTORY:");
@@ -35,6 +40,8 @@ TEST_F(MediaLibrariesStartup, FailureIsReportedLoggedAndTriedAgainWhenFilesAreLi
 {
     FFLoader().SetRunTimeVersionForTest(avFilter, 1);
     TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.PendingReports.empty(); }, 10000));
     ASSERT_EQ(form.PendingReports.size(), 1u);
     const QString text = form.PendingReports[0].first;
     EXPECT_TRUE(text.startsWith("Load library libavfilter.so.")) << text.toStdString();
