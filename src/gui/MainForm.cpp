@@ -87,7 +87,7 @@ void TMainForm::FormCreate()
     LoadSkin();
     LoadSkinPictures();
     setWindowTitle(QStringLiteral("Quaverly"));
-    dlgopen->setDirectory(MusicOrHomeFolder());
+    FOpenDialogStart = MusicOrHomeFolder();
     State.ActionHistory = { QStringLiteral("FFLOGGER HISTORY:") };
     FFLogger = std::make_unique<TFFLogger>();
     FFLogger->SetOnLog([this](const void* sender, uint32_t thread, TLogLevel level,
@@ -98,7 +98,6 @@ void TMainForm::FormCreate()
         sgList->setColumnWidth(column, widths[column]);
 
     OpenDialogFilter = BuildOpenDialogFilter();
-    dlgopen->setNameFilters(ToDialogFilter(OpenDialogFilter).split(QStringLiteral(";;")));
 
     try {
         State.Profiles = LoadCatalogue(CatalogueFile());
@@ -209,7 +208,7 @@ void TMainForm::ReadSettings()
         edDestinationFolder->setText(*values.OutputPath);
     // A stored folder that is gone leaves the dialog where it starts anyway.
     if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
-        dlgopen->setDirectory(*values.OpenAudioDialogPath);
+        FOpenDialogStart = *values.OpenAudioDialogPath;
     State.RecentProfileIndex = values.RecentProfileIndex;
     RestoreLastEditedProfile(values, State.Profiles);
 }
@@ -347,6 +346,16 @@ bool TMainForm::PrepareMediaLibraries()
     for (QAction* entry : ListMenuEntries())
         entry->setEnabled(true);
     return true;
+}
+
+TOpenDialog* TMainForm::OpenDialog()
+{
+    if (!FOpenDialog) {
+        FOpenDialog = new TOpenDialog(this);
+        FOpenDialog->setDirectory(FOpenDialogStart);
+        FOpenDialog->setNameFilters(ToDialogFilter(OpenDialogFilter).split(QStringLiteral(";;")));
+    }
+    return FOpenDialog;
 }
 
 void TMainForm::RememberDialogFolder(const QStringList& files)

@@ -178,7 +178,9 @@ public:
     QProgressBar* Gauge = nullptr;
     QPushButton* lblFacebook = nullptr;
     QPushButton* lblTwitter = nullptr;
-    TOpenDialog* dlgopen = nullptr;
+    // The open dialog, made when first wanted: a dialog of the widget kind takes a tenth
+    // of the window's start to build.
+    TOpenDialog* OpenDialog();
 
     // Menus. The list's pop-up entries are enabled once files can be listed.
     QAction* AddAudioFiles1 = nullptr;
@@ -318,6 +320,8 @@ private:
     QAction* logoAction = nullptr;
     bool FStarting = true;
     bool FLibrariesScheduled = false; // loading them once shown
+    TOpenDialog* FOpenDialog = nullptr;
+    QString FOpenDialogStart; // the folder it opens in, until it exists
     bool FClosing = false;
     // The stored settings are in the boxes (start-up got past the catalogue).
     bool FSettingsShown = false;

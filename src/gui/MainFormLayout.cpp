@@ -424,7 +424,6 @@ void TMainForm::BuildLayout()
     layout->addWidget(BuildBottomBar());
     setCentralWidget(central);
 
-    dlgopen = new TOpenDialog(this);
     resize(960, 680);
 }
 

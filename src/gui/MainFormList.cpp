@@ -248,9 +248,9 @@ bool TMainForm::CanAddFiles()
 
 void TMainForm::AddButtonClick()
 {
-    if (!CanAddFiles() || dlgopen->exec() != QDialog::Accepted)
+    if (!CanAddFiles() || OpenDialog()->exec() != QDialog::Accepted)
         return;
-    const QStringList files = dlgopen->ChosenFiles();
+    const QStringList files = OpenDialog()->ChosenFiles();
     RememberDialogFolder(files);
     if (!PrepareMediaLibraries())
         return;
@@ -260,7 +260,7 @@ void TMainForm::AddButtonClick()
 void TMainForm::AddFolderClick()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Add Folder"), dlgopen->directory().absolutePath());
+        this, QStringLiteral("Add Folder"), OpenDialog()->directory().absolutePath());
     if (!folder.isEmpty())
         AddFolder(FileNameOfDecoded(folder));
 }

@@ -82,7 +82,7 @@ TEST_F(MainFormTest, StartupFillsTheWindowFromCatalogueFoldersAndStore)
     EXPECT_TRUE(fs::is_directory(base / "Temp"));
     EXPECT_EQ(form->State.ActionHistory, QStringList { "FFLOGGER HISTORY:" });
     EXPECT_EQ(form->TagNoteLabel->text(), "Note: not all audio formats have tags.");
-    EXPECT_EQ(form->dlgopen->nameFilters().size(), 44);
+    EXPECT_EQ(form->OpenDialog()->nameFilters().size(), 44);
     EXPECT_EQ(form->sgList->columnWidth(3), 155);
     EXPECT_FALSE(form->ToolbarImages[5].isNull());
     EXPECT_FALSE(form->PlayerImages[6].isNull());
@@ -230,14 +230,14 @@ TEST_F(MainFormTest, OpenDialogFitsOnAScreenAndStartsInAFolderThatExists)
         else
             store()->remove("OpenAudioDialogPath");
         auto form = start();
-        EXPECT_EQ(
-            form->dlgopen->directory().absolutePath(), QDir(q(home / c.expected)).absolutePath());
+        EXPECT_EQ(form->OpenDialog()->directory().absolutePath(),
+            QDir(q(home / c.expected)).absolutePath());
         // The groups keep every mask, but the dialog fits on a 1280-pixel screen.
-        EXPECT_EQ(form->dlgopen->nameFilters().size(), 44);
-        form->dlgopen->show();
-        EXPECT_LE(form->dlgopen->width(), 1280);
-        EXPECT_LE(form->dlgopen->minimumSizeHint().width(), 1280);
-        form->dlgopen->hide();
+        EXPECT_EQ(form->OpenDialog()->nameFilters().size(), 44);
+        form->OpenDialog()->show();
+        EXPECT_LE(form->OpenDialog()->width(), 1280);
+        EXPECT_LE(form->OpenDialog()->minimumSizeHint().width(), 1280);
+        form->OpenDialog()->hide();
     }
 }
 

@@ -184,7 +184,7 @@ TEST_F(MediaListFormTest, AddingListsGoodFilesInOrderAndNamesTheRefusedOnce)
 TEST_F(MediaListFormTest, OpenDialogFitsTheScreenAndListsTheChosenFiles)
 {
     // The details show every file's size, type and date in full.
-    const auto* details = form->dlgopen->findChild<QTreeView*>();
+    const auto* details = form->OpenDialog()->findChild<QTreeView*>();
     const auto allFit = [&] {
         const QModelIndex root = details->rootIndex();
         const int rows = details->model()->rowCount(root);
@@ -196,16 +196,16 @@ TEST_F(MediaListFormTest, OpenDialogFitsTheScreenAndListsTheChosenFiles)
                     return false;
         return rows > 0;
     };
-    form->dlgopen->setDirectory(q(fixtures->dir.path()));
-    form->dlgopen->show();
+    form->OpenDialog()->setDirectory(q(fixtures->dir.path()));
+    form->OpenDialog()->show();
     EXPECT_TRUE(details && QTest::qWaitFor(allFit, 5000));
-    form->dlgopen->hide();
+    form->OpenDialog()->hide();
 
     QTimer::singleShot(0, form.get(), [&] {
-        EXPECT_LE(form->dlgopen->width(), 1280);
-        form->dlgopen->setDirectory(q(fixtures->dir.path()));
-        form->dlgopen->selectFile(QStringLiteral("\"three.ogg\" \"one.flac\""));
-        static_cast<QDialog*>(form->dlgopen)->accept();
+        EXPECT_LE(form->OpenDialog()->width(), 1280);
+        form->OpenDialog()->setDirectory(q(fixtures->dir.path()));
+        form->OpenDialog()->selectFile(QStringLiteral("\"three.ogg\" \"one.flac\""));
+        static_cast<QDialog*>(form->OpenDialog())->accept();
     });
     form->AddButtonClick();
     waitListed();
@@ -229,11 +229,11 @@ TEST_F(MediaListFormTest, TheOpenDialogAddsAFileWhoseNameIsNotUtf8)
     });
     refusal.start(10);
     QTimer::singleShot(0, form.get(), [&] {
-        form->dlgopen->setDirectory(q(dir.path()));
-        form->dlgopen->selectFile(shown);
-        form->dlgopen->accept();
-        if (form->dlgopen->isVisible())
-            form->dlgopen->reject();
+        form->OpenDialog()->setDirectory(q(dir.path()));
+        form->OpenDialog()->selectFile(shown);
+        form->OpenDialog()->accept();
+        if (form->OpenDialog()->isVisible())
+            form->OpenDialog()->reject();
     });
     form->AddButtonClick();
     EXPECT_FALSE(refused);
