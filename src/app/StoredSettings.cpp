@@ -42,6 +42,15 @@ void restoreChoice(QString& field, const QString& stored, const QString& choices
         field = stored;
 }
 
+// Only a value that differs from the stored one is set: a store with nothing set is not
+// written at all, so an exit that changed nothing waits for no disk (writing the file
+// locks and syncs it, which on a disk busy with other writes takes up to a second).
+void setChanged(QSettings& store, const QString& key, const QVariant& value)
+{
+    if (!store.contains(key) || store.value(key).toString() != value.toString())
+        store.setValue(key, value);
+}
+
 } // namespace
 
 TStoredSettings ReadStoredSettings(QSettings& store, int profileCount)
@@ -65,16 +74,16 @@ TStoredSettings ReadStoredSettings(QSettings& store, int profileCount)
 bool WriteStoredSettings(QSettings& store, const TStoredSettings& values)
 {
     if (values.OutputPath && !values.OutputPath->isEmpty())
-        store.setValue(kOutputPath, *values.OutputPath);
+        setChanged(store, kOutputPath, *values.OutputPath);
     if (values.OpenAudioDialogPath && !values.OpenAudioDialogPath->isEmpty())
-        store.setValue(kOpenAudioDialogPath, *values.OpenAudioDialogPath);
-    store.setValue(kRecentProfile, values.RecentProfileIndex);
+        setChanged(store, kOpenAudioDialogPath, *values.OpenAudioDialogPath);
+    setChanged(store, kRecentProfile, values.RecentProfileIndex);
     if (values.LastEditedProfileIndex >= 0) {
-        store.setValue(kLastEditedProfile, values.LastEditedProfileIndex);
-        store.setValue(kAudioCodecName, values.AudioCodecName);
-        store.setValue(kAudioBitRate, values.AudioBitRate);
-        store.setValue(kSampleRate, values.SampleRate);
-        store.setValue(kChannels, values.Channels);
+        setChanged(store, kLastEditedProfile, values.LastEditedProfileIndex);
+        setChanged(store, kAudioCodecName, values.AudioCodecName);
+        setChanged(store, kAudioBitRate, values.AudioBitRate);
+        setChanged(store, kSampleRate, values.SampleRate);
+        setChanged(store, kChannels, values.Channels);
     }
     store.sync();
     return store.status() == QSettings::NoError;

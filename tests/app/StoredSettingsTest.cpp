@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using testsupport::TempDir;
 
 namespace {
@@ -143,4 +145,30 @@ TEST_F(StoredSettingsTest, DialogFolderThatNoLongerExistsReadsEmpty)
     const TStoredSettings back = ReadStoredSettings(*s, 1);
     ASSERT_TRUE(back.OpenAudioDialogPath.has_value());
     EXPECT_TRUE(back.OpenAudioDialogPath->isEmpty());
+}
+
+// Writing what is stored already leaves the file as it is: an exit that changed nothing
+// does not rewrite (and sync) the settings; a change still is written.
+TEST_F(StoredSettingsTest, UnchangedValuesLeaveTheFileAsItIs)
+{
+    TStoredSettings values;
+    values.OutputPath = QString("/out");
+    values.RecentProfileIndex = 1;
+    values.LastEditedProfileIndex = 2;
+    values.AudioBitRate = "128000";
+    ASSERT_TRUE(WriteStoredSettings(*store(), values));
+    const auto file = config / "Larkspire/Quaverly.conf";
+    const auto inodeOf = [&] {
+        struct stat info { };
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto written = inodeOf();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(WriteStoredSettings(*store(), values));
+    EXPECT_EQ(inodeOf(), written);
+
+    values.RecentProfileIndex = 0;
+    ASSERT_TRUE(WriteStoredSettings(*store(), values));
+    EXPECT_NE(inodeOf(), written);
+    EXPECT_EQ(store()->value("recentprofileind").toString(), "0");
 }
