@@ -11,8 +11,24 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// libavcodec's libvorbis wrapper asks for frames of 64 samples, although libvorbis takes
+// any count and codes the same stream whatever the count. The wrapper hands out one
+// packet a call, so a frame may not be longer than the shortest packet (two short
+// blocks apart: 128 samples), or the packets a passage of short blocks makes would
+// pile up faster than they are taken; 128 halves the calls.
+constexpr int VorbisFrameSamples = 128;
+
+void WidenVorbisFrames(AVCodecContext& AEncoder)
+{
+    if (AEncoder.codec_id == AV_CODEC_ID_VORBIS
+        && std::strcmp(AEncoder.codec->name, "libvorbis") == 0 && AEncoder.frame_size > 0
+        && AEncoder.frame_size < VorbisFrameSamples)
+        AEncoder.frame_size = VorbisFrameSamples;
+}
 
 std::string KindName(AVMediaType AType)
 {
@@ -318,6 +334,7 @@ int TCustomFFmpeg::OpenEncoder(TOutputStream& AOst, std::string& AError)
             AOst.file_index, AOst.index, KindName(type).c_str());
         return AVERROR(EINVAL);
     }
+    WidenVorbisFrames(*AOst.enc);
     OpenCodecs().Add(this, TOpenCodecs::ckEncoder, streamIndex);
     CheckOptionsUsed(AOst.opts);
     if (AOst.enc->bit_rate && AOst.enc->bit_rate < 1000)
