@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr int MaxChannels = 64;
+constexpr int MinRate = 16;
+
 // Full scale of each sample type, 1.0 in floating point: integers are scaled by the
 // magnitude of their lowest value.
 template <typename T> constexpr double FullScale()
@@ -31,7 +34,8 @@ TLoudnessMeter::~TLoudnessMeter() = default;
 bool TLoudnessMeter::Add(const uint8_t* const* AData, AVSampleFormat AFormat, int AChannels,
     int ASampleRate, int ASamples)
 {
-    if (ASamples <= 0 || AChannels <= 0 || ASampleRate <= 0)
+    // What libebur128 would refuse to measure is left out too: 100 ms must hold samples.
+    if (ASamples <= 0 || AChannels <= 0 || AChannels > MaxChannels || ASampleRate < MinRate)
         return false;
     if (!FLoudness) {
         FLoudness = std::make_unique<TIntegratedLoudness>(AChannels, ASampleRate);

@@ -121,6 +121,11 @@ TEST(LoudnessMeter, NothingOrSilenceHasNoLoudnessAndBlocksOfAnotherShapeAreLeftO
     EXPECT_FALSE(meter.Add(loud.pointers.data(), AV_SAMPLE_FMT_S16, 2, 44100, loud.samples));
     EXPECT_FALSE(meter.Add(loud.pointers.data(), AV_SAMPLE_FMT_S16, 1, 48000, loud.samples));
     EXPECT_NEAR(meter.Loudness(), -20.0, 0.1);
+
+    // A rate too low for 100 ms to hold a sample (a damaged header) is not measured.
+    TLoudnessMeter slow;
+    EXPECT_FALSE(slow.Add(loud.pointers.data(), AV_SAMPLE_FMT_S16, 2, 4, loud.samples));
+    EXPECT_FALSE(slow.Measured());
 }
 
 // Several meters together measure as one programme: equal lengths at -20 and -30 LUFS
