@@ -32,6 +32,16 @@ double WeightOf(int AChannel, int AChannels)
     }
 }
 
+// The coefficients of two second-order stages in a row: the product of their
+// polynomials, each term summed in the library's order.
+std::array<double, 5> Cascaded(
+    const std::array<double, 3>& AFirst, const std::array<double, 3>& ASecond)
+{
+    return { AFirst[0] * ASecond[0], AFirst[0] * ASecond[1] + AFirst[1] * ASecond[0],
+        AFirst[0] * ASecond[2] + AFirst[1] * ASecond[1] + AFirst[2] * ASecond[0],
+        AFirst[1] * ASecond[2] + AFirst[2] * ASecond[1], AFirst[2] * ASecond[2] };
+}
+
 // A state this small is silence: cleared before the filter's arithmetic reaches
 // subnormal numbers, which cost a hundred times as much.
 constexpr double Negligible = 1e-30;
@@ -64,12 +74,8 @@ TIntegratedLoudness::TIntegratedLoudness(int AChannels, int ASampleRate)
     const std::array<double, 3> rb = { 1.0, -2.0, 1.0 };
     const std::array<double, 3> ra = { 1.0, 2.0 * (k * k - 1.0) / (1.0 + k / q + k * k),
         (1.0 - k / q + k * k) / (1.0 + k / q + k * k) };
-    FB = { pb[0] * rb[0], pb[0] * rb[1] + pb[1] * rb[0],
-        pb[0] * rb[2] + pb[1] * rb[1] + pb[2] * rb[0], pb[1] * rb[2] + pb[2] * rb[1],
-        pb[2] * rb[2] };
-    FA = { pa[0] * ra[0], pa[0] * ra[1] + pa[1] * ra[0],
-        pa[0] * ra[2] + pa[1] * ra[1] + pa[2] * ra[0], pa[1] * ra[2] + pa[2] * ra[1],
-        pa[2] * ra[2] };
+    FB = Cascaded(pb, rb);
+    FA = Cascaded(pa, ra);
     for (int c = 0; c < AChannels; ++c) {
         FWeights.push_back(WeightOf(c, AChannels));
         if (FWeights.back() != 0)

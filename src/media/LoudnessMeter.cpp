@@ -80,8 +80,8 @@ void TLoudnessMeter::AddSamples(const uint8_t* const* AData, bool APlanar, int A
                             : reinterpret_cast<const T*>(AData[0]) + c;
     const size_t stride = APlanar ? 1 : channels;
     FLoudness->Add(starts.data(), stride, frames, FullScale<T>());
+    FPeakInput.resize(frames);
     for (size_t c = 0; c < channels; ++c) {
-        FPeakInput.resize(frames);
         for (size_t i = 0; i < frames; ++i)
             FPeakInput[i]
                 = static_cast<float>(static_cast<double>(starts[c][i * stride]) / FullScale<T>());
