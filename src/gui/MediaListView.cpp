@@ -1,6 +1,7 @@
 #include "gui/MediaListView.h"
 
 #include "app/MediaListModel.h"
+#include "gui/MediaListAccessible.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
@@ -78,6 +79,8 @@ TMediaListView::TMediaListView(QWidget* parent)
     , FHeader(new THeaderBar(this))
     , FDelegate(new TMediaListDelegate(this))
 {
+    // Before anything asks the grid for its description.
+    QAccessible::installFactory(&TMediaListAccessible::Create);
     setHorizontalHeader(FHeader);
     setItemDelegate(FDelegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -88,7 +91,7 @@ TMediaListView::TMediaListView(QWidget* parent)
     // One row at a time is selected: the corner would select nothing.
     setCornerButtonEnabled(false);
     if (auto* corner = findChild<QAbstractButton*>())
-        corner->setAccessibleName(QStringLiteral("Corner"));
+        corner->setAccessibleName(CornerName());
     setShowGrid(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
@@ -99,6 +102,11 @@ TMediaListView::TMediaListView(QWidget* parent)
     FHeader->setStretchLastSection(true);
     FHeader->setSectionResizeMode(QHeaderView::Interactive);
     FDelegate->RowIcon = style()->standardIcon(QStyle::SP_MediaVolume);
+}
+
+QString TMediaListView::CornerName()
+{
+    return QStringLiteral("Corner");
 }
 
 void TMediaListView::mousePressEvent(QMouseEvent* event)

@@ -41,6 +41,8 @@ public:
     void SetPictures(const QPixmap& row, const QPixmap& caption);
     THeaderBar* HeaderBar() const { return FHeader; }
     TMediaListDelegate* CellPainter() const { return FDelegate; }
+    // What a screen reader calls the top-left corner between the headers.
+    static QString CornerName();
 
 signals:
     // A cell was pressed with the main button (the other buttons open menus).

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitterHandle>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -776,6 +777,44 @@ TEST_F(MediaListFormTest, ARightClickOnTheDestinationOpensNoEditor)
     EXPECT_TRUE(form->edDestinationTitle->isHidden());
     QTest::mouseClick(form->sgList->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     EXPECT_FALSE(form->edDestinationTitle->isHidden());
+}
+
+// A screen reader finds the grid's parts by the numbers the view's focus and selection
+// events carry, which are those of Qt's own table description: each number must name
+// the same part there and here, and here the corner has a name.
+TEST_F(MediaListFormTest, TheGridsPartsAreNamedAndNumberedAsQtNumbersThem)
+{
+    listNames({ "a.mp3", "b.mp3" });
+    QTableView plain;
+    plain.setModel(form->ListModel);
+    plain.verticalHeader()->hide();
+    QAccessibleInterface* qts = QAccessible::queryAccessibleInterface(&plain);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->sgList);
+    ASSERT_NE(grid->tableInterface(), nullptr);
+    ASSERT_EQ(grid->childCount(), qts->childCount());
+    for (int number = 0; number < grid->childCount(); ++number) {
+        QAccessibleInterface* part = grid->child(number);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->role(), qts->child(number)->role()) << number;
+        if (number > 0) {
+            EXPECT_EQ(part->text(QAccessible::Name), qts->child(number)->text(QAccessible::Name));
+        }
+        EXPECT_FALSE(part->text(QAccessible::Name).isEmpty()) << number;
+        EXPECT_EQ(grid->indexOfChild(part), number);
+        EXPECT_EQ(part->parent(), grid);
+    }
+    const int source = TMediaListModel::colSource;
+    QAccessibleInterface* second = grid->tableInterface()->cellAt(1, source);
+    EXPECT_EQ(second->text(QAccessible::Name), cell(1, source));
+    EXPECT_EQ(second->tableCellInterface()->rowIndex(), 1);
+    EXPECT_EQ(second->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+        form->ListModel->headerData(source, Qt::Horizontal, Qt::DisplayRole).toString());
+    EXPECT_TRUE(grid->tableInterface()->selectRow(1));
+    EXPECT_EQ(form->SelectedItem(), 1);
+    EXPECT_TRUE(second->state().selected);
+    form->Remove1Click();
+    EXPECT_EQ(grid->tableInterface()->cellAt(1, source), nullptr);
+    EXPECT_EQ(grid->tableInterface()->cellAt(0, source)->text(QAccessible::Name), cell(0, source));
 }
 
 TEST_F(MediaListFormTest, TheProgressBarLogoCornerAndHandlesAreNamed)
