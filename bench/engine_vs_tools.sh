@@ -38,11 +38,15 @@ compare "Ogg Vorbis (oggenc, quality 3)" \
 compare "Ogg Vorbis (oggenc, quality 4)" \
   oggenc -Q -q 4 -o "$work/t4.ogg" "$work/in.wav" -- \
   job -i "$work/in.wav" -o "$work/e4.ogg" -O "-c:a libvorbis -q:a 4"
-# The same AAC encoder and MP4 muxing, driven by GStreamer.
+# The same AAC encoder and MP4 muxing, driven by GStreamer. Its element shows the
+# encoder's yes/no/auto options as yes/no properties and sets every one, so the
+# default "auto" of aac_ms (choose mid/side stereo band by band) arrives as "yes"
+# (mid/side everywhere), which skips that search: a third less work. The engine is
+# given the same setting, so both do the same work; its own default searches.
 compare "AAC 128 kbit/s M4A (GStreamer)" \
   gst-launch-1.0 -q filesrc location="$work/in.wav" ! wavparse ! audioconvert \
     ! avenc_aac bitrate=128000 ! mp4mux ! filesink location="$work/t.m4a" -- \
-  job -i "$work/in.wav" -o "$work/e.m4a" -O "-c:a aac -b:a 128k"
+  job -i "$work/in.wav" -o "$work/e.m4a" -O "-c:a aac -b:a 128k -aac_ms 1"
 compare "Opus 96 kbit/s (opusenc)" \
   opusenc --quiet --bitrate 96 "$work/in.wav" "$work/t.opus" -- \
   job -i "$work/in.wav" -o "$work/e.opus" -O "-c:a libopus -b:a 96k"

@@ -45,10 +45,15 @@ main_window_viewable() {
 window_once() {
   local start pid shown cpu
   start=$(now_ms)
-  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$gui" >/dev/null 2>&1 &
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$gui" >"$work/gui.log" 2>&1 &
   pid=$!
   until main_window_viewable; do
-    kill -0 "$pid" 2>/dev/null || { echo "quaverly ended before its window showed" >&2; return 1; }
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo "quaverly ended before its window showed (exit status $?):" >&2
+      cat "$work/gui.log" >&2
+      return 1
+    fi
     sleep 0.002
   done
   shown=$(now_ms)
