@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times `quaverly-cli job` against the encoders' own tools on the same generated input
-# and prints the ratios (goal: 1.05 or less), then the engine's peak memory for a
+# Times `quaverly-cli job` against the encoders' own tools on the same generated input,
+# BENCH_RUNS pairs run in turn, and prints the medians of the times and of the pairs'
+# ratios (goal: 1.05 or less), then the engine's peak memory for a
 # 10-minute and a 60-minute input (goal: the same for both).
 #   bench/engine_vs_tools.sh [BUILD_DIR]    (default: build)
 set -euo pipefail
@@ -18,10 +19,18 @@ compare() {
   local split
   for ((split = 1; split <= $#; split++)); do [ "${!split}" = "--" ] && break; done
   local tool=("${@:1:split-1}") engine=("${@:split+1}")
-  local t e
-  t=$(best "${tool[@]}")
-  e=$(best "${engine[@]}")
-  printf '%-34s %9.2f %9.2f %7.3f\n' "$name" "$t" "$e" "$(awk -v e="$e" -v t="$t" 'BEGIN { print e / t }')"
+  # The two run in turn and each pair gives a ratio: this machine's speed drifts by
+  # more than the differences measured, so runs of one after runs of the other mislead.
+  local t e times="" ratios=""
+  for _ in $(seq "$runs"); do
+    t=$(seconds "${tool[@]}")
+    e=$(seconds "${engine[@]}")
+    times+="$t $e"$'\n'
+    ratios+="$(awk -v e="$e" -v t="$t" 'BEGIN { print e / t }')"$'\n'
+  done
+  printf '%-34s %9.2f %9.2f %7.3f\n' "$name" \
+    "$(awk 'NF { print $1 }' <<<"$times" | median)" "$(awk 'NF { print $2 }' <<<"$times" | median)" \
+    "$(awk 'NF' <<<"$ratios" | median)"
 }
 
 # lame's own tool also measures ReplayGain unless told not to; the library does not, so
