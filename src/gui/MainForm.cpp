@@ -358,6 +358,11 @@ TOpenDialog* TMainForm::OpenDialog()
     return FOpenDialog;
 }
 
+QString TMainForm::OpenDialogFolder() const
+{
+    return FOpenDialog ? FOpenDialog->directory().absolutePath() : FOpenDialogStart;
+}
+
 void TMainForm::RememberDialogFolder(const QStringList& files)
 {
     if (ChosenDialogFolder.isEmpty() && !files.isEmpty())

@@ -181,6 +181,8 @@ public:
     // The open dialog, made when first wanted: a dialog of the widget kind takes a tenth
     // of the window's start to build.
     TOpenDialog* OpenDialog();
+    // The folder it shows, without making it.
+    QString OpenDialogFolder() const;
 
     // Menus. The list's pop-up entries are enabled once files can be listed.
     QAction* AddAudioFiles1 = nullptr;

@@ -259,8 +259,8 @@ void TMainForm::AddButtonClick()
 
 void TMainForm::AddFolderClick()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Add Folder"), OpenDialog()->directory().absolutePath());
+    const QString folder
+        = QFileDialog::getExistingDirectory(this, QStringLiteral("Add Folder"), OpenDialogFolder());
     if (!folder.isEmpty())
         AddFolder(FileNameOfDecoded(folder));
 }

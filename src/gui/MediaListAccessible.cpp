@@ -31,6 +31,11 @@ int TMediaListAccessible::ChildNumber(int row, int column) const
     return (row + 1) * (columnCount() + 1) + column + 1;
 }
 
+QAccessibleInterface* TMediaListAccessible::CellOf(const QModelIndex& AIndex) const
+{
+    return AIndex.isValid() ? child(ChildNumber(AIndex.row(), AIndex.column())) : nullptr;
+}
+
 QAccessibleInterface* TMediaListAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
@@ -58,14 +63,12 @@ int TMediaListAccessible::indexOfChild(const QAccessibleInterface* child) const
 
 QAccessibleInterface* TMediaListAccessible::childAt(int x, int y) const
 {
-    const QModelIndex index = View()->indexAt(View()->viewport()->mapFromGlobal(QPoint(x, y)));
-    return index.isValid() ? child(ChildNumber(index.row(), index.column())) : nullptr;
+    return CellOf(View()->indexAt(View()->viewport()->mapFromGlobal(QPoint(x, y))));
 }
 
 QAccessibleInterface* TMediaListAccessible::focusChild() const
 {
-    const QModelIndex index = View()->currentIndex();
-    return index.isValid() ? child(ChildNumber(index.row(), index.column())) : nullptr;
+    return CellOf(View()->currentIndex());
 }
 
 void* TMediaListAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -92,7 +95,7 @@ QList<QAccessibleInterface*> TMediaListAccessible::selectedCells() const
     QList<QAccessibleInterface*> cells;
     if (const QItemSelectionModel* selection = View()->selectionModel())
         for (const QModelIndex& index : selection->selectedIndexes())
-            cells << child(ChildNumber(index.row(), index.column()));
+            cells << CellOf(index);
     return cells;
 }
 

@@ -56,4 +56,6 @@ private:
     mutable QHash<int, QAccessible::Id> FChildren;
 
     void ForgetChildren();
+    // The child for a model cell; nullptr for an invalid index.
+    QAccessibleInterface* CellOf(const QModelIndex& AIndex) const;
 };

@@ -148,12 +148,16 @@ bool TMediaListCellAccessible::isSelected() const
 
 QList<QAccessibleInterface*> TMediaListCellAccessible::columnHeaderCells() const
 {
-    auto* grid = static_cast<TMediaListAccessible*>(table()->tableInterface());
-    return { grid->child(grid->ChildNumber(-1, FColumn)) };
+    return { Sibling(-1, FColumn) };
 }
 
 QList<QAccessibleInterface*> TMediaListCellAccessible::rowHeaderCells() const
 {
+    return { Sibling(FRow, -1) };
+}
+
+QAccessibleInterface* TMediaListCellAccessible::Sibling(int ARow, int AColumn) const
+{
     auto* grid = static_cast<TMediaListAccessible*>(table()->tableInterface());
-    return { grid->child(grid->ChildNumber(FRow, -1)) };
+    return grid->child(grid->ChildNumber(ARow, AColumn));
 }

@@ -48,4 +48,6 @@ private:
     QString HeaderText() const;
     QRect HeaderRect() const;
     QAccessible::State HeaderState() const;
+    // Another child of the same table.
+    QAccessibleInterface* Sibling(int ARow, int AColumn) const;
 };

@@ -5,6 +5,7 @@
 #include "media/TruePeak.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -74,7 +75,7 @@ void TLoudnessMeter::AddSamples(const uint8_t* const* AData, bool APlanar, int A
 {
     const size_t frames = static_cast<size_t>(ASamples);
     const size_t channels = static_cast<size_t>(FChannels);
-    std::vector<const T*> starts(channels);
+    std::array<const T*, MaxChannels> starts {};
     for (size_t c = 0; c < channels; ++c)
         starts[c] = APlanar ? reinterpret_cast<const T*>(AData[c])
                             : reinterpret_cast<const T*>(AData[0]) + c;
