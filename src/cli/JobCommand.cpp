@@ -162,8 +162,9 @@ int runJob(const CommandArgs& args)
         return exitUsage;
     }
     // Loading also routes the libraries' own messages through the logger, so that
-    // --loglevel governs them too.
-    if (!FFLoader().Load(AllLibraries))
+    // --loglevel governs them too. The device library opens only when a format names a
+    // device: with the filter library it brings a hundred more shared libraries.
+    if (!FFLoader().Load(DecoderLibraries))
         return fail(FFLoader().LastErrMsg());
     // From here a temporary output file may exist: a signal stops the work instead of
     // killing the process, so that the file is put in place or removed.

@@ -175,11 +175,16 @@ void TCustomFFmpeg::EncodeFifo(TOutputStream& AOst, bool AFinal)
             EncodeSamples(AOst, n);
         return;
     }
-    while (av_audio_fifo_size(fifo) >= frameSize)
-        EncodeSamples(AOst, frameSize);
+    while (av_audio_fifo_size(fifo) >= NextFrameSize(AOst))
+        EncodeSamples(AOst, NextFrameSize(AOst));
     // A short last frame; the codec library pads it for encoders that need whole frames.
     if (AFinal && av_audio_fifo_size(fifo) > 0)
         EncodeSamples(AOst, av_audio_fifo_size(fifo));
+}
+
+int TCustomFFmpeg::NextFrameSize(const TOutputStream& AOst)
+{
+    return AOst.encoder_holds_packets ? AOst.draining_frame_size : AOst.enc->frame_size;
 }
 
 void TCustomFFmpeg::EncodeSamples(TOutputStream& AOst, int ASamples)
@@ -216,7 +221,9 @@ void TCustomFFmpeg::EncodeFrame(TOutputStream& AOst, AVFrame* AFrame)
     if (ret < 0 && ret != AVERROR_EOF)
         Fatal("Audio encoding failed");
     AVPacket* pkt = FEncodedPacket.get();
+    AOst.encoder_holds_packets = false;
     while ((ret = avcodec_receive_packet(enc, pkt)) >= 0) {
+        AOst.encoder_holds_packets = AOst.draining_frame_size > 0;
         FAudioSize += pkt->size;
         MeterPacket(AOst, pkt);
         WritePacket(AOst, pkt);

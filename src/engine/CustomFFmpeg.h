@@ -175,6 +175,7 @@ private:
     void PutSamples(TOutputStream& AOst, uint8_t* const* AData, int ASamples);
     void PutSilence(TOutputStream& AOst, int ASamples);
     void EncodeFifo(TOutputStream& AOst, bool AFinal);
+    static int NextFrameSize(const TOutputStream& AOst);
     void EncodeSamples(TOutputStream& AOst, int ASamples);
     void EncodeFrame(TOutputStream& AOst, AVFrame* AFrame);
     bool Metered(const TOutputStream& AOst);

@@ -95,6 +95,10 @@ struct TOutputStream {
     std::vector<const AVBitStreamFilter*> bitstream_filters;
     std::vector<TBsfPtr> bsfs;
     TAudioFifoPtr fifo;
+    // For an encoder that hands out one packet a call and queues the rest: the frame
+    // length while it holds packets, so that its queue drains (0: always frame_size).
+    int draining_frame_size = 0;
+    bool encoder_holds_packets = false;
     TSwrPtr swr;
     TAVDict opts;
     bool is_past_recording_time = false;

@@ -4,6 +4,7 @@
 #include "engine/InputFormatRegistry.h"
 #include "engine/OutputTarget.h"
 #include "media/FFmpegException.h"
+#include "media/FormatLookup.h"
 #include "media/PcmProbeLimit.h"
 
 extern "C" {
@@ -75,7 +76,7 @@ int TCustomFFmpeg::OpenInputFile(const std::string& AFileName)
     std::shared_ptr<TInputFormatAdapter> adapter;
     if (!FOptions.format.empty()) {
         adapter = TInputFormatRegistry::Instance().Find(FOptions.format);
-        if (!adapter && !(fmt = av_find_input_format(FOptions.format.c_str()))) {
+        if (!adapter && !(fmt = FindInputFormat(FOptions.format))) {
             FLastErrMsg = FormatText("Unknown input format: \"%s\"", FOptions.format.c_str());
             GetLogger().Log(this, llFatal, FLastErrMsg);
             return AVERROR(EINVAL);
@@ -257,7 +258,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     bool joining = AJoin && InputCount() > 1;
 
     AVFormatContext* oc = nullptr;
-    int ret = avformat_alloc_output_context2(&oc, nullptr,
+    const AVOutputFormat* format
+        = FOptions.format.empty() ? nullptr : FindOutputFormat(FOptions.format);
+    int ret = avformat_alloc_output_context2(&oc, format,
         FOptions.format.empty() ? nullptr : FOptions.format.c_str(), AFileName.c_str());
     if (ret < 0 || !oc) {
         FLastErrMsg = ErrorText(AFileName, ret < 0 ? ret : AVERROR(EINVAL));

@@ -16,18 +16,29 @@ extern "C" {
 namespace {
 
 // libavcodec's libvorbis wrapper asks for frames of 64 samples, although libvorbis takes
-// any count and codes the same stream whatever the count. The wrapper hands out one
-// packet a call, so a frame may not be longer than the shortest packet (two short
-// blocks apart: 128 samples), or the packets a passage of short blocks makes would
-// pile up faster than they are taken; 128 halves the calls.
-constexpr int VorbisFrameSamples = 128;
+// any count and codes the same stream whatever the count, and each frame costs
+// libavcodec's frame handling besides. But the wrapper hands out one packet a call and
+// keeps the rest in a queue of 64 KiB. So frames are long while that queue is empty and
+// short (the shortest packet: two short blocks apart, 128 samples) while it holds
+// packets: a short frame adds at most the one packet its call takes out, and the queue
+// never holds more than one long frame's packets. A long frame of up to eight channels
+// codes to well under the queue's size; more channels keep to short frames.
+constexpr int VorbisLongFrameSamples = 2048;
+constexpr int VorbisShortFrameSamples = 128;
+constexpr int VorbisLongFrameChannels = 8;
 
-void WidenVorbisFrames(AVCodecContext& AEncoder)
+void WidenVorbisFrames(TOutputStream& AOst)
 {
-    if (AEncoder.codec_id == AV_CODEC_ID_VORBIS
-        && std::strcmp(AEncoder.codec->name, "libvorbis") == 0 && AEncoder.frame_size > 0
-        && AEncoder.frame_size < VorbisFrameSamples)
-        AEncoder.frame_size = VorbisFrameSamples;
+    AVCodecContext& encoder = *AOst.enc;
+    if (encoder.codec_id != AV_CODEC_ID_VORBIS || std::strcmp(encoder.codec->name, "libvorbis") != 0
+        || encoder.frame_size <= 0 || encoder.frame_size >= VorbisShortFrameSamples)
+        return;
+    if (encoder.ch_layout.nb_channels > VorbisLongFrameChannels) {
+        encoder.frame_size = VorbisShortFrameSamples;
+        return;
+    }
+    encoder.frame_size = VorbisLongFrameSamples;
+    AOst.draining_frame_size = VorbisShortFrameSamples;
 }
 
 std::string KindName(AVMediaType AType)
@@ -334,7 +345,7 @@ int TCustomFFmpeg::OpenEncoder(TOutputStream& AOst, std::string& AError)
             AOst.file_index, AOst.index, KindName(type).c_str());
         return AVERROR(EINVAL);
     }
-    WidenVorbisFrames(*AOst.enc);
+    WidenVorbisFrames(AOst);
     OpenCodecs().Add(this, TOpenCodecs::ckEncoder, streamIndex);
     CheckOptionsUsed(AOst.opts);
     if (AOst.enc->bit_rate && AOst.enc->bit_rate < 1000)

@@ -2,6 +2,7 @@
 
 #include "media/ErrorText.h"
 #include "media/FFLoader.h"
+#include "media/FormatLookup.h"
 #include "media/FormatText.h"
 #include "media/LibAVPtr.h"
 #include "media/MainThreadDispatcher.h"
@@ -105,7 +106,7 @@ bool TCustomDecoder::LoadFile(const std::string& AFileName, const std::string& A
 
     const AVInputFormat* format = nullptr;
     if (!AFormatName.empty()) {
-        format = av_find_input_format(AFormatName.c_str());
+        format = FindInputFormat(AFormatName);
         if (!format) {
             ReportError(llError, "Unknown input format: " + AFormatName);
             CloseFile();

@@ -100,6 +100,7 @@ TFFLoader::~TFFLoader()
 
 bool TFFLoader::Load(TLibrary ALibrary)
 {
+    std::lock_guard loading(FLoadLock);
     const TLibraryItem& row = Libraries[ALibrary];
     if (!FLoaded[ALibrary]) {
         if (row.OnDemand && !Open(ALibrary))

@@ -32,7 +32,8 @@ private:
     unsigned FBits = 0;
 };
 
-// What the decoders need; the encoder and the players take all eight.
+// What the decoders and a job need; the encoder component and the players take all
+// eight. A format that names a device opens the device library (FormatLookup.h).
 inline constexpr TLibraries DecoderLibraries { avCodec, avFormat, avUtil, swResample, swScale,
     myUtil };
 inline constexpr TLibraries AllLibraries { avCodec, avDevice, avFilter, avFormat, avUtil,
@@ -76,6 +77,7 @@ private:
 
     std::atomic<bool> FLoaded[myUtil + 1] = {};
     std::atomic<bool> FInstallLogger = true;
+    std::mutex FLoadLock; // one load at a time: a registration runs once
     mutable std::mutex FLock; // guards the texts, the test versions and the handles
     std::string FLastErrMsg;
     std::string FLibraryPath;

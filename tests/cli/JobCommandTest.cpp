@@ -60,6 +60,31 @@ TEST(JobCommandTest, LogLevelGovernsTheLibrariesMessages)
     EXPECT_EQ(text.find("Input #0"), std::string::npos) << text;
 }
 
+// The device formats come with a library that brings a hundred more: a job opens it
+// only when a format names a device (here the filter-graph source).
+TEST(JobCommandTest, TheDeviceLibraryOpensWhenAFormatNamesADevice)
+{
+    TempDir dir;
+    testsupport::makeTone(dir / "a.wav", 1.0, 44100, 2, { "-b", "16" });
+    const std::string deviceLibrary = "file=libavdevice.so";
+    std::string text;
+    ASSERT_EQ(
+        runProgram({ "env", "LD_DEBUG=files", testsupport::cliProgram(), "--loglevel", "error",
+                       "job", "-i", (dir / "a.wav").string(), "-o", (dir / "copy.wav").string() },
+            &text),
+        0)
+        << text;
+    EXPECT_EQ(text.find(deviceLibrary), std::string::npos);
+    ASSERT_EQ(runProgram({ "env", "LD_DEBUG=files", testsupport::cliProgram(), "--loglevel",
+                             "error", "job", "-i", "sine=frequency=440:duration=1.5", "-I",
+                             "-f lavfi", "-o", (dir / "sine.wav").string() },
+                  &text),
+        0)
+        << text;
+    EXPECT_NE(text.find(deviceLibrary), std::string::npos);
+    EXPECT_NEAR(soxSeconds(dir / "sine.wav"), 1.5, 0.001);
+}
+
 TEST(JobCommandTest, UsageAndFailures)
 {
     TempDir dir;

@@ -200,6 +200,33 @@ TEST(JobTest, AVorbisStreamOfOnePageKeepsItsLength)
     }
 }
 
+// Noise switched on and off 300 times a second is coded in short blocks, a packet every
+// 128 samples, and at the highest quality in large packets. libavcodec's Vorbis wrapper
+// hands out one packet a call and has room for 64 KiB more: every packet still reaches
+// the file, with up to eight channels (long frames while the wrapper holds nothing) and
+// more (short frames throughout).
+TEST(JobTest, APassageOfShortVorbisBlocksIsEncodedWhole)
+{
+    TempDir dir;
+    for (int channels : { 2, 8, 10 }) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const fs::path in = dir / "clicks.wav";
+        std::string out;
+        ASSERT_EQ(
+            testsupport::runProgram({ "sox", "-n", "-r", "48000", "-c", std::to_string(channels),
+                                        "-b", "16", in.string(), "synth", "6", "whitenoise",
+                                        "synth", "6", "square", "amod", "150" },
+                &out),
+            0)
+            << out;
+        auto r = RunJob({ { in, {} } }, dir / "out.ogg", Parsed("-c:a libvorbis -q:a 10"));
+        ASSERT_TRUE(r.finished) << r.error;
+        TDecodedAudio a = DecodeAudio(dir / "out.ogg");
+        EXPECT_EQ(a.channels, channels);
+        EXPECT_EQ(a.samples, 6 * 48000);
+    }
+}
+
 // A duration given with an input limits the output as a whole; one given with a later
 // input replaces it, and the log says so.
 TEST(JobTest, ADurationReplacedByALaterInputIsReported)
