@@ -258,10 +258,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& AFileName, bool AJoin)
     bool joining = AJoin && InputCount() > 1;
 
     AVFormatContext* oc = nullptr;
-    const AVOutputFormat* format
-        = FOptions.format.empty() ? nullptr : FindOutputFormat(FOptions.format);
-    int ret = avformat_alloc_output_context2(&oc, format,
-        FOptions.format.empty() ? nullptr : FOptions.format.c_str(), AFileName.c_str());
+    const char* formatName = FOptions.format.empty() ? nullptr : FOptions.format.c_str();
+    const AVOutputFormat* format = formatName ? FindOutputFormat(formatName) : nullptr;
+    int ret = avformat_alloc_output_context2(&oc, format, formatName, AFileName.c_str());
     if (ret < 0 || !oc) {
         FLastErrMsg = ErrorText(AFileName, ret < 0 ? ret : AVERROR(EINVAL));
         return -1;

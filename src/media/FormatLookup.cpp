@@ -8,16 +8,12 @@ extern "C" {
 
 namespace {
 
-// Whether this call made more formats known.
-bool OpenDevices()
-{
-    return !FFLoader().Loaded(avDevice) && FFLoader().Load(avDevice);
-}
-
+// A load of a library already loaded only says so, and the second look also finds
+// a device that another thread's load registered since the first.
 template <typename TFind> auto FindWithDevices(const std::string& AName, TFind AFind)
 {
     auto format = AFind(AName.c_str());
-    if (!format && OpenDevices())
+    if (!format && FFLoader().Load(avDevice))
         format = AFind(AName.c_str());
     return format;
 }
@@ -26,8 +22,7 @@ template <typename TFind> auto FindWithDevices(const std::string& AName, TFind A
 
 const AVInputFormat* FindInputFormat(const std::string& AName)
 {
-    return FindWithDevices(
-        AName, [](const char* AShortName) { return av_find_input_format(AShortName); });
+    return FindWithDevices(AName, av_find_input_format);
 }
 
 const AVOutputFormat* FindOutputFormat(const std::string& AName)
