@@ -4,7 +4,9 @@
 // samples, again at each doubling of what it has read, up to several megabytes: about
 // 9 ms for every WAV added to the list. Such a stream shows itself in its first frames,
 // so the probe of these files stops after the first 32 KiB, unless the user set how
-// much is probed.
+// much is probed. Rounds at 2, 4, 8, 16 and 32 KiB still cost a few milliseconds, so
+// the formats' probes are first asked once about those 32 KiB; when none knows them,
+// the library's own probe stops after its first round.
 
 struct AVFormatContext;
 
